@@ -1,0 +1,8 @@
+// The Windows entry point: the whole run happens in RunBootstrap.
+#include <windows.h>
+
+#include "bootstrap/driver.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  return quillmar::RunBootstrap(instance);
+}

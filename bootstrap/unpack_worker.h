@@ -1,0 +1,29 @@
+// The body of the worker thread: package to runtime tree.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/platform_types.h"
+
+namespace quillmar {
+
+// Window message with which the worker reports its end (WM_APP + 0x11), wParam 0, lParam 0.
+constexpr std::uint32_t kUnpackDoneMessage = 0x8011;
+
+// What the worker receives: references to objects that the driver owns and that outlive the
+// worker, because the driver joins it before any of them goes away.
+struct WorkerContext {
+  ModuleHandle& module;                   // holds the package resource
+  WindowHandle& splashWindow;             // receives kUnpackDoneMessage
+  std::atomic<std::int32_t>& progress;    // 5 after inflation, raised during extraction, 100 at the end
+  const WideString& runtimeDirectory;     // target of the extraction, read only
+  std::atomic<bool>& succeeded;           // set to true only when the whole archive was extracted
+  ThreadId mainThread;                    // receives kUnpackDoneMessage when the splash does not exist
+};
+
+// Finds the package, checks its header, inflates and extracts it, logging each step; ends by
+// posting kUnpackDoneMessage exactly once on every path.
+void UnpackWorker(WorkerContext& context);
+
+}  // namespace quillmar

@@ -1,0 +1,15 @@
+// The DEFLATE decoder: one raw stream, whole in memory, into a caller-sized buffer.
+#pragma once
+
+#include <cstdint>
+
+namespace quillmar {
+
+// Decodes the raw DEFLATE stream input[0 .. inputLength) into output[0 .. outputCapacity).
+// True when the stream ends with a final block and nothing failed; *produced then holds the
+// number of bytes written. False at the first failure, with *produced left as the caller set it.
+// Reads nothing outside the input and writes nothing outside the output; no heap allocation.
+bool InflateRaw(const std::uint8_t* input, std::uint64_t inputLength, std::uint8_t* output,
+                std::uint64_t outputCapacity, std::uint64_t* produced);
+
+}  // namespace quillmar

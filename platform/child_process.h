@@ -1,0 +1,27 @@
+// Starting a child program and waiting for its end.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform_types.h"
+
+namespace quillmar {
+
+struct ChildProcess {
+  void* process;  // the child's process handle (POSIX: its pid)
+  void* thread;   // the child's main thread handle (POSIX: unused)
+};
+
+// CreateProcessW(application, writable copy of commandLine, no security attributes, no handle
+// inheritance, flags 0, the inherited environment, currentDirectory, zeroed STARTUPINFOW with
+// only cb set). POSIX: fork and exec of `application` with the arguments that the Windows rules
+// split from `commandLine`, in `currentDirectory`. On failure returns false with the system's
+// error code (GetLastError; POSIX: errno mapped to the nearest Windows code).
+bool StartChildProcess(const WideString& application, const WideString& commandLine,
+                       const WideString& currentDirectory, ChildProcess* child, std::uint32_t* error);
+
+// Closes the thread handle, waits without a time limit, reads the exit code (0 when the query
+// fails) and closes the process handle.
+std::uint32_t WaitForChildExit(ChildProcess child);
+
+}  // namespace quillmar

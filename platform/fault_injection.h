@@ -1,0 +1,21 @@
+// Test hooks of the POSIX layer: make the Nth call of one kind fail, to prove that every fault
+// ends cleanly. Not present on Windows.
+#pragma once
+
+#include <cstdint>
+
+namespace quillmar {
+
+enum class FaultPoint { kMakeDirectory, kOpenFile, kWrite, kStartThread, kAllocate, kCount };
+
+// From now on, the `nth` call (1-based) at `point` fails; 0 disarms the point. Counting starts
+// afresh at every arming.
+void ArmFault(FaultPoint point, std::uint64_t nth);
+
+// Disarms every point.
+void DisarmAllFaults();
+
+// Counts one call at `point` and tells whether it is the one that must fail.
+bool FaultInjected(FaultPoint point);
+
+}  // namespace quillmar

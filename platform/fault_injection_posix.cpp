@@ -1,0 +1,37 @@
+#include "platform/fault_injection.h"
+
+#include <atomic>
+
+namespace quillmar {
+namespace {
+
+struct FaultCounter {
+  std::atomic<std::uint64_t> failAt{0};  // 1-based call number that fails; 0: never
+  std::atomic<std::uint64_t> calls{0};   // calls counted since the point was armed
+};
+
+FaultCounter g_faults[static_cast<int>(FaultPoint::kCount)];
+
+}  // namespace
+
+void ArmFault(FaultPoint point, std::uint64_t nth) {
+  FaultCounter& counter = g_faults[static_cast<int>(point)];
+  counter.calls = 0;
+  counter.failAt = nth;
+}
+
+void DisarmAllFaults() {
+  for (FaultCounter& counter : g_faults) {
+    counter.failAt = 0;
+    counter.calls = 0;
+  }
+}
+
+bool FaultInjected(FaultPoint point) {
+  FaultCounter& counter = g_faults[static_cast<int>(point)];
+  std::uint64_t failAt = counter.failAt.load();
+  if (failAt == 0) return false;
+  return counter.calls.fetch_add(1) + 1 == failAt;
+}
+
+}  // namespace quillmar

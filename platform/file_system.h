@@ -1,0 +1,47 @@
+// Directories and files, addressed by UTF-16 paths built with '\' separators.
+// Windows hands them to the system as they are (long absolute paths in the "\\?\" form);
+// POSIX converts them to UTF-8 and maps '\' to '/' at this edge.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/platform_types.h"
+
+namespace quillmar {
+
+// CreateDirectoryW(path, no security attributes); POSIX mkdir 0777. True when it was created.
+bool MakeDirectory(const WideString& path);
+
+// One entry of a directory listing.
+struct DirectoryEntry {
+  WideString name;     // the entry's own name (cFileName)
+  bool isDirectory;    // FILE_ATTRIBUTE_DIRECTORY; POSIX: a directory, or a link to one
+  bool isReparsePoint; // FILE_ATTRIBUTE_REPARSE_POINT; POSIX: a symbolic link
+};
+
+// Lists `directory` + "\*" with FindFirstFileW / FindNextFileW / FindClose, calling `visit` for
+// each entry in the order the system yields them ("." and ".." included). Returns false when the
+// listing cannot start (missing, not a directory, unreadable).
+bool ListDirectory(const WideString& directory, const std::function<void(const DirectoryEntry&)>& visit);
+
+// DeleteFileW; POSIX unlink of anything that is not a directory. Result ignored by callers.
+bool DeleteFileAt(const WideString& path);
+
+// RemoveDirectoryW; POSIX rmdir, or unlink when the path is a symbolic link to a directory.
+bool RemoveDirectoryAt(const WideString& path);
+
+using FileHandle = void*;  // an open file; null stands for "could not be opened"
+
+// CreateFileW(path, GENERIC_WRITE, share 0, no security, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+// no template); POSIX open(O_WRONLY | O_CREAT | O_TRUNC, 0666). Null on failure.
+FileHandle OpenFileForWrite(const WideString& path);
+
+// WriteFile(handle, data, count, &written, no overlapped). Returns false on failure; on success
+// `*written` holds the number of bytes written, which may be fewer than asked.
+bool WriteToFile(FileHandle file, const std::uint8_t* data, std::uint32_t count, std::uint32_t* written);
+
+// CloseHandle; POSIX close.
+void CloseFile(FileHandle file);
+
+}  // namespace quillmar

@@ -1,0 +1,94 @@
+#include "platform/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/fault_injection.h"
+#include "platform/posix_path.h"
+
+namespace quillmar {
+
+bool MakeDirectory(const WideString& path) {
+  if (FaultInjected(FaultPoint::kMakeDirectory)) return false;
+  return mkdir(ToNativePath(path).c_str(), 0777) == 0;
+}
+
+bool ListDirectory(const WideString& directory, const std::function<void(const DirectoryEntry&)>& visit) {
+  std::string native = ToNativePath(directory);
+  DIR* dir = opendir(native.c_str());
+  if (dir == nullptr) return false;
+  while (dirent* item = readdir(dir)) {
+    std::string name = item->d_name;
+    std::string child = native + "/" + name;
+    struct stat linkInfo;
+    DirectoryEntry entry{FromNativePath(name), false, false};
+    if (lstat(child.c_str(), &linkInfo) == 0) {
+      if (S_ISLNK(linkInfo.st_mode)) {
+        // A link counts as a directory link when it leads to a directory, as a junction does.
+        struct stat target;
+        entry.isReparsePoint = true;
+        entry.isDirectory = stat(child.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+      } else {
+        entry.isDirectory = S_ISDIR(linkInfo.st_mode);
+      }
+    }
+    visit(entry);
+  }
+  closedir(dir);
+  return true;
+}
+
+bool DeleteFileAt(const WideString& path) {
+  std::string native = ToNativePath(path);
+  struct stat info;
+  if (lstat(native.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+  // Windows refuses to delete a read-only file; keep that behaviour here.
+  if (!S_ISLNK(info.st_mode) && (info.st_mode & S_IWUSR) == 0) return false;
+  return unlink(native.c_str()) == 0;
+}
+
+bool RemoveDirectoryAt(const WideString& path) {
+  std::string native = ToNativePath(path);
+  struct stat info;
+  if (lstat(native.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    struct stat target;
+    if (stat(native.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) return false;
+    return unlink(native.c_str()) == 0;
+  }
+  return rmdir(native.c_str()) == 0;
+}
+
+FileHandle OpenFileForWrite(const WideString& path) {
+  if (FaultInjected(FaultPoint::kOpenFile)) return nullptr;
+  std::string native = ToNativePath(path);
+  struct stat info;
+  // Like CREATE_ALWAYS, refuse to replace a read-only file.
+  if (stat(native.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) return nullptr;
+  int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  // The handle carries the descriptor plus one, so descriptor 0 is not mistaken for null.
+  return reinterpret_cast<FileHandle>(static_cast<intptr_t>(fd) + 1);
+}
+
+bool WriteToFile(FileHandle file, const std::uint8_t* data, std::uint32_t count, std::uint32_t* written) {
+  *written = 0;
+  if (FaultInjected(FaultPoint::kWrite)) return false;
+  int fd = static_cast<int>(reinterpret_cast<intptr_t>(file) - 1);
+  ssize_t done;
+  do {
+    done = write(fd, data, count);
+  } while (done < 0 && errno == EINTR);
+  if (done < 0) return false;
+  *written = static_cast<std::uint32_t>(done);
+  return true;
+}
+
+void CloseFile(FileHandle file) {
+  close(static_cast<int>(reinterpret_cast<intptr_t>(file) - 1));
+}
+
+}  // namespace quillmar

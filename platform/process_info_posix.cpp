@@ -1,0 +1,30 @@
+#include "platform/process_info.h"
+
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/command_line.h"
+#include "platform/posix_path.h"
+
+namespace quillmar {
+namespace {
+
+std::vector<WideString> g_arguments;
+
+}  // namespace
+
+std::uint32_t CurrentProcessId() {
+  return static_cast<std::uint32_t>(getpid());
+}
+
+WideString RawCommandLine() {
+  return JoinCommandLine(g_arguments);
+}
+
+void SetPosixArguments(int argc, char** argv) {
+  g_arguments.clear();
+  for (int i = 0; i < argc; ++i) g_arguments.push_back(Utf8ToUtf16(argv[i]));
+}
+
+}  // namespace quillmar

@@ -1,0 +1,17 @@
+#include "platform/process_info.h"
+
+#include <windows.h>
+
+namespace quillmar {
+
+std::uint32_t CurrentProcessId() {
+  return GetCurrentProcessId();
+}
+
+WideString RawCommandLine() {
+  return WideString(reinterpret_cast<const char16_t*>(GetCommandLineW()));
+}
+
+void SetPosixArguments(int, char**) {}
+
+}  // namespace quillmar

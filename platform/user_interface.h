@@ -1,0 +1,39 @@
+// Window-system services of the main thread: DPI awareness, the message loop, posting, message
+// boxes. POSIX has no window system: messages travel through a per-process queue, the message
+// box is one line on stderr.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform_types.h"
+
+namespace quillmar {
+
+// SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32): DLLs load from the system directory
+// only, never from beside the exe. POSIX: nothing.
+void RestrictDllSearchToSystem();
+
+// GetModuleHandleW(L"user32.dll"), GetProcAddress("SetProcessDpiAwarenessContext"), and if both
+// exist, a call with -4 (per-monitor aware, version 2). Every failure is silent.
+void DeclarePerMonitorDpiAwareness();
+
+// GetCurrentThreadId: the thread whose queue receives messages posted to it.
+ThreadId CurrentThreadId();
+
+// Runs GetMessageW / TranslateMessage / DispatchMessageW on the calling thread until a message
+// `stopMessage` is retrieved, addressed to any window or to the thread itself (not translated,
+// not dispatched), or GetMessageW returns 0 or fails.
+void PumpMessagesUntil(std::uint32_t stopMessage);
+
+// PostMessageW(window, message, 0, 0). When the window is null or the post fails (the window
+// does not exist), PostThreadMessageW(fallbackThread, message, 0, 0), so a loop still wakes.
+void PostToWindowOrThread(WindowHandle window, ThreadId fallbackThread, std::uint32_t message);
+
+// DestroyWindow; nothing when the handle is null.
+void DestroyWindowHandle(WindowHandle window);
+
+// MessageBoxW(no owner, text, caption, MB_ICONERROR): waits until the user closes it.
+// POSIX: writes "caption: text" as UTF-8 to stderr.
+void ShowErrorBox(const WideString& caption, const WideString& text);
+
+}  // namespace quillmar

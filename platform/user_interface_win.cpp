@@ -1,0 +1,49 @@
+#include "platform/user_interface.h"
+
+#include <windows.h>
+
+namespace quillmar {
+
+void RestrictDllSearchToSystem() {
+  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+void DeclarePerMonitorDpiAwareness() {
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  if (user32 == nullptr) return;
+  using SetContext = BOOL(WINAPI*)(HANDLE);
+  auto set = reinterpret_cast<SetContext>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
+  if (set == nullptr) return;
+  set(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4)));  // per-monitor aware, version 2
+}
+
+ThreadId CurrentThreadId() {
+  return GetCurrentThreadId();
+}
+
+void PumpMessagesUntil(std::uint32_t stopMessage) {
+  MSG message;
+  // GetMessageW gives -1 on an invalid call; that ends the loop like WM_QUIT instead of spinning.
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (message.message == stopMessage) return;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+void PostToWindowOrThread(WindowHandle window, ThreadId fallbackThread, std::uint32_t message) {
+  if (window != nullptr && PostMessageW(static_cast<HWND>(window), message, 0, 0) != 0) return;
+  PostThreadMessageW(fallbackThread, message, 0, 0);
+}
+
+void DestroyWindowHandle(WindowHandle window) {
+  if (window != nullptr) DestroyWindow(static_cast<HWND>(window));
+}
+
+void ShowErrorBox(const WideString& caption, const WideString& text) {
+  MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text.c_str()),
+              reinterpret_cast<const wchar_t*>(caption.c_str()), MB_ICONERROR);
+}
+
+}  // namespace quillmar

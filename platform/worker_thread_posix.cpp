@@ -1,0 +1,40 @@
+#include "platform/worker_thread.h"
+
+#include <pthread.h>
+
+#include "platform/fault_injection.h"
+
+namespace quillmar {
+namespace {
+
+struct ThreadStart {
+  void (*entry)(void*);  // the function the thread runs
+  void* argument;        // its argument
+  pthread_t thread;      // the running thread, joined by JoinWorkerThread
+};
+
+void* RunThread(void* raw) {
+  auto* start = static_cast<ThreadStart*>(raw);
+  start->entry(start->argument);
+  return nullptr;
+}
+
+}  // namespace
+
+ThreadHandle StartWorkerThread(void (*entry)(void* argument), void* argument) {
+  if (FaultInjected(FaultPoint::kStartThread)) return nullptr;
+  auto* start = new ThreadStart{entry, argument, {}};
+  if (pthread_create(&start->thread, nullptr, RunThread, start) != 0) {
+    delete start;
+    return nullptr;
+  }
+  return start;
+}
+
+void JoinWorkerThread(ThreadHandle thread) {
+  auto* start = static_cast<ThreadStart*>(thread);
+  pthread_join(start->thread, nullptr);
+  delete start;
+}
+
+}  // namespace quillmar
