@@ -1,0 +1,484 @@
+#!/usr/bin/env python3
+"""End-to-end cases: real bootstrap exes with packages built here, run under Wine.
+
+Each case builds a package (or a damaged one), embeds it as RT_RCDATA 101 into a copy of the
+stub, runs it through the watcher (which reads and dismisses every message box) with a temporary
+directory of its own, and then checks the exit code, the boxes, the log's exact bytes and what
+is left on disk.
+
+  e2e.py --list                 names of all cases, one per line
+  e2e.py [tools...] --case NAME run one case (exit 0 when it passes)
+"""
+
+import argparse
+import hashlib
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+from package_builder import (  # noqa: E402
+    DIRECTORY, FILE, SYMLINK, TarEntry, build_package, build_tar, fnv1a64, raw_package)
+
+CAPTION = "QUILLMAR 部署协议"
+UNPACK_FAILED = "运行环境释放失败，请检查磁盘空间后重试。"
+RUNTIME = "QuillmarInstaller_Runtime"
+INSTALLER = "QuillmarInstaller.exe"
+
+LOG_START = "[boot] Quillmar single-file bootstrap start"
+LOG_MISSING = "[error] package resource missing"
+LOG_BAD_HEADER = "[error] bad package header"
+LOG_LOADED = "[boot] package loaded"
+LOG_INFLATE_FAILED = "[error] inflate failed"
+LOG_INFLATE_OK = "[boot] inflate ok"
+LOG_TAR_FAILED = "[error] tar extract failed"
+LOG_EXTRACT_OK = "[boot] extract ok"
+LOG_LAUNCHED = "[boot] core launched"
+LOG_EXITED = "[boot] core exited"
+
+FULL_RUN = [LOG_START, LOG_LOADED, LOG_INFLATE_OK, LOG_EXTRACT_OK, LOG_LAUNCHED, LOG_EXITED]
+
+
+def unpack_failure_box():
+    return {"owner": "0", "caption": CAPTION, "text": UNPACK_FAILED, "icon": "error"}
+
+
+def launch_failure_box(code):
+    return {"owner": "0", "caption": CAPTION, "text": "无法启动安装器（错误码 %d）" % code, "icon": "error"}
+
+
+class Rig:
+    """Paths of the tools and of the case's own directory, and the ways to run Windows programs."""
+
+    def __init__(self, args, case):
+        self.args = args
+        self.case = case
+        self.work = os.path.join(args.build, "e2e", case)
+        shutil.rmtree(self.work, ignore_errors=True)
+        os.makedirs(self.work)
+        self.temp = os.path.join(self.work, "tmp")
+        os.makedirs(self.temp)
+        self.env = dict(os.environ)
+        env_file = os.path.join(args.wine_dir, "env")
+        if not os.path.exists(env_file):
+            subprocess.run([os.path.join(HERE, "..", "wine", "wine-prefix"), "setup", args.wine_dir], check=True)
+        with open(env_file) as f:
+            for line in f:
+                key, _, value = line.strip().partition("=")
+                self.env[key] = value
+        self.env["WINEDEBUG"] = "-all"
+        self.env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
+        self.wine = self.env["WINE"]
+
+    def path(self, *parts):
+        return os.path.join(self.work, *parts)
+
+    @staticmethod
+    def windows_path(path):
+        return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+    def run_windows(self, *argv, timeout=300):
+        return subprocess.run([self.wine, *argv], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              timeout=timeout)
+
+    def make_exe(self, package, name="bootstrap.exe"):
+        """A copy of the stub carrying `package` (bytes) as RT_RCDATA 101; None: the plain stub."""
+        exe = self.path(name)
+        if package is None:
+            shutil.copyfile(self.args.stub, exe)
+            return exe
+        package_file = self.path("package.bin")
+        with open(package_file, "wb") as f:
+            f.write(package)
+        done = self.run_windows(self.args.embed, self.windows_path(self.args.stub), self.windows_path(package_file),
+                                self.windows_path(exe))
+        if done.returncode != 0:
+            raise AssertionError("embedding failed: %s" % done.stderr.decode(errors="replace"))
+        return exe
+
+    def run_bootstrap(self, exe, tail="", extra_env=None, exe_name_in_cmdline=None, timeout_ms=240000,
+                      close_splash=False):
+        """Runs `exe` through the watcher; returns the parsed report."""
+        report = self.path("report.txt")
+        win_temp = self.windows_path(self.temp) + "\\"
+        program = exe_name_in_cmdline if exe_name_in_cmdline is not None else '"%s"' % self.windows_path(exe)
+        cmdline = program + ((" " + tail) if tail else "")
+        lines = [
+            "exe=" + self.windows_path(exe),
+            "cmdline=" + cmdline,
+            "report=" + self.windows_path(report),
+            "timeout_ms=%d" % timeout_ms,
+            "env=TMP=" + win_temp,
+            "env=TEMP=" + win_temp,
+            "watch_dir=" + win_temp + RUNTIME,
+        ]
+        if close_splash:
+            lines.append("close_splash=1")
+        for key, value in (extra_env or {}).items():
+            lines.append("env=%s=%s" % (key, value))
+        job = self.path("job.txt")
+        with open(job, "w", encoding="utf-8", newline="\n") as f:
+            f.write("\n".join(lines) + "\n")
+        done = self.run_windows(self.args.watcher, self.windows_path(job), timeout=timeout_ms / 1000 + 60)
+        if done.returncode != 0:
+            raise AssertionError("watcher failed (%d): %s" % (done.returncode, done.stderr.decode(errors="replace")))
+        return parse_report(report)
+
+    def log_bytes(self):
+        log = os.path.join(self.temp, "quillmar_bootstrap.log")
+        if not os.path.isfile(log):
+            return None
+        with open(log, "rb") as f:
+            return f.read()
+
+    def leftovers(self, allowed=("quillmar_bootstrap.log",)):
+        return sorted(name for name in os.listdir(self.temp) if name not in allowed)
+
+
+def parse_report(path):
+    report = {"boxes": [], "splash_seen": False, "box_while_splash": False, "exit": None, "box_dir_present": []}
+    with open(path, encoding="utf-8") as f:
+        for line in f.read().splitlines():
+            if line == "splash_seen":
+                report["splash_seen"] = True
+            elif line == "box_while_splash":
+                report["box_while_splash"] = True
+            elif line.startswith("box_dir_present "):
+                report["box_dir_present"].append(line.split()[1] == "1")
+            elif line.startswith("box "):
+                fields = {}
+                rest = line[4:]
+                # owner=... caption=... text=... icon=... (caption and text may hold blanks)
+                for key in ("icon", "text", "caption", "owner"):
+                    marker = key + "="
+                    at = rest.rfind(" " + marker) if key != "owner" else rest.find(marker)
+                    fields[key] = rest[at + len(marker) + (1 if key != "owner" else 0):]
+                    rest = rest[:at]
+                report["boxes"].append(fields)
+            elif line.startswith("exit "):
+                report["exit"] = int(line.split()[1])
+            elif line == "timeout":
+                report["exit"] = "timeout"
+            elif line.startswith("start_failed"):
+                raise AssertionError("the watcher could not start the bootstrap: " + line)
+    return report
+
+
+def log_of(*lines):
+    return "".join(line + "\r\n" for line in lines).encode("ascii")
+
+
+def expect(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def expect_equal(actual, expected, what):
+    if actual != expected:
+        raise AssertionError("%s:\n  expected %r\n  actual   %r" % (what, expected, actual))
+
+
+def check_failure_run(rig, report, log_lines):
+    """An unpack failure: one error box, exit code 1, the log as given, no runtime tree."""
+    expect_equal(report["exit"], 1, "exit code")
+    expect_equal(report["boxes"], [unpack_failure_box()], "message boxes")
+    expect(not report["box_while_splash"], "a box appeared while the splash still existed")
+    expect_equal(rig.log_bytes(), log_of(*log_lines), "boot log")
+    expect_equal(rig.leftovers(), [], "left in the temporary directory")
+
+
+def installer_runtime(extra=None):
+    """Entries of a runtime tree whose installer is the test installer."""
+    with open(ARGS.installer, "rb") as f:
+        installer = f.read()
+    entries = [TarEntry(INSTALLER, FILE, installer)]
+    return entries + list(extra or [])
+
+
+def read_installer_record(path):
+    record = {"files": {}}
+    with open(path, "rb") as f:
+        for raw in f.read().split(b"\n"):
+            line = raw.decode("utf-8")
+            if line.startswith("cmdline "):
+                record["cmdline"] = line[len("cmdline "):]
+            elif line.startswith("cwd "):
+                record["cwd"] = line[len("cwd "):]
+            elif line.startswith("splash "):
+                record["splash"] = line.split()[1] == "1"
+            elif line.startswith("file "):
+                name, size, digest = line[len("file "):].rsplit(" ", 2)
+                record["files"][name] = (int(size), int(digest))
+    return record
+
+
+def expected_files(entries):
+    files = {}
+    for entry in entries:
+        if entry.kind == FILE:
+            files[entry.name.lstrip("./").replace("\\", "/")] = (len(entry.data), fnv1a64(entry.data))
+    return files
+
+
+def run_full(rig, entries, tail="", exit_code=0, extra_env=None, level=9, package=None):
+    """Packs `entries`, runs the bootstrap with the test installer, and returns report and record."""
+    record_file = rig.path("installer-record.txt")
+    env = {"QUILLMAR_TEST_REPORT": rig.windows_path(record_file), "QUILLMAR_TEST_EXIT_CODE": str(exit_code)}
+    env.update(extra_env or {})
+    exe = rig.make_exe(package if package is not None else build_package(build_tar(entries), level=level))
+    report = rig.run_bootstrap(exe, tail=tail, extra_env=env)
+    record = read_installer_record(record_file) if os.path.exists(record_file) else None
+    return report, record
+
+
+def check_full_run(rig, report, record, entries, exit_code=0, runtime_name=RUNTIME):
+    expect_equal(report["exit"], exit_code, "exit code")
+    expect_equal(report["boxes"], [], "message boxes")
+    expect(record is not None, "the installer did not run")
+    expect(not record["splash"], "the splash still existed when the installer started")
+    expect_equal(record["files"], expected_files(entries), "files the installer saw")
+    expect_equal(rig.log_bytes(), log_of(*FULL_RUN), "boot log")
+    expect_equal(rig.leftovers(), [], "left in the temporary directory")
+    expected_cwd = (os.path.abspath(rig.temp) + "/" + runtime_name)
+    expect_equal(record["cwd"].replace("\\", "/").split(":", 1)[-1], expected_cwd, "installer's current directory")
+
+
+# ---------------------------------------------------------------------------------------------
+# Cases. Each takes the rig and raises AssertionError on a failed check.
+
+def case_no_package(rig):
+    check_failure_run(rig, rig.run_bootstrap(rig.make_exe(None)), [LOG_START, LOG_MISSING])
+
+
+def case_resource_shorter_than_header(rig):
+    exe = rig.make_exe(b"QMBK" + b"\x00" * 11)
+    check_failure_run(rig, rig.run_bootstrap(exe), [LOG_START, LOG_BAD_HEADER])
+
+
+def case_magic_in_other_order(rig):
+    exe = rig.make_exe(b"KBMQ" + struct.pack("<III", 6, 0, 0) + b"\x78\x9c\x03\x00\x00\x00\x00\x01")
+    check_failure_run(rig, rig.run_bootstrap(exe), [LOG_START, LOG_BAD_HEADER])
+
+
+def case_compressed_length_below_six(rig):
+    exe = rig.make_exe(raw_package(b"\x78\x9c\x03\x00\x00\x00\x00\x01", compressed_length=5, raw_length=0))
+    check_failure_run(rig, rig.run_bootstrap(exe), [LOG_START, LOG_LOADED, LOG_INFLATE_FAILED])
+
+
+def case_compressed_length_beyond_resource(rig):
+    stream = zlib.compress(build_tar(installer_runtime()), 9)
+    raw = build_tar(installer_runtime())
+    exe = rig.make_exe(raw_package(stream, compressed_length=len(stream) + 4096, raw_length=len(raw)))
+    check_failure_run(rig, rig.run_bootstrap(exe), [LOG_START, LOG_LOADED, LOG_INFLATE_FAILED])
+
+
+def case_damaged_deflate_stream(rig):
+    raw = build_tar(installer_runtime())
+    stream = bytearray(zlib.compress(raw, 6))
+    stream[2] |= 0x06  # BTYPE 3 in the first block header
+    exe = rig.make_exe(raw_package(bytes(stream), raw_length=len(raw)))
+    check_failure_run(rig, rig.run_bootstrap(exe), [LOG_START, LOG_LOADED, LOG_INFLATE_FAILED])
+
+
+def case_wrong_raw_length(rig):
+    raw = build_tar(installer_runtime())
+    for raw_length in (len(raw) - 1, len(raw) + 1):
+        exe = rig.make_exe(raw_package(zlib.compress(raw, 6), raw_length=raw_length))
+        check_failure_run(rig, rig.run_bootstrap(exe), [LOG_START, LOG_LOADED, LOG_INFLATE_FAILED])
+
+
+def case_log_from_earlier_run_replaced(rig):
+    with open(os.path.join(rig.temp, "quillmar_bootstrap.log"), "wb") as f:
+        f.write(b"an older run's log that is much longer than the new one\r\n" * 50)
+    check_failure_run(rig, rig.run_bootstrap(rig.make_exe(None)), [LOG_START, LOG_MISSING])
+
+
+def case_every_zlib_level_unpacks(rig):
+    entries = installer_runtime([TarEntry("data/text.txt", FILE, b"quillmar runtime data\n" * 5000)])
+    for level in range(0, 10):
+        for name in os.listdir(rig.temp):
+            os.remove(os.path.join(rig.temp, name))
+        report, record = run_full(rig, entries, level=level)
+        check_full_run(rig, report, record, entries)
+
+
+def case_runtime_tree_extracts_exactly(rig):
+    big = bytes((i * 7 + (i >> 9)) & 0xFF for i in range(5 * 1024 * 1024 // 2))  # 2.5 MiB
+    entries = installer_runtime([
+        TarEntry("lib/", DIRECTORY),
+        TarEntry("lib/core.dll", FILE, b"MZ" + bytes(range(256)) * 40),
+        TarEntry("nested/without/entries/deep.txt", FILE, b"parents are made on the way\n"),
+        TarEntry("empty.txt", FILE, b""),
+        TarEntry("big.bin", FILE, big),
+        TarEntry("资源/说明.txt", FILE, "中文内容\n".encode("utf-8")),
+        TarEntry("link-to-core", SYMLINK, b"", link="lib/core.dll"),
+        TarEntry("after-link.txt", FILE, b"read at the right place\n"),
+    ])
+    stream = bytearray(zlib.compress(build_tar(entries), 9))
+    stream[-1] ^= 0xFF  # a damaged Adler-32 trailer changes nothing
+    raw = build_tar(entries)
+    report, record = run_full(rig, entries, package=raw_package(bytes(stream), raw_length=len(raw)))
+    check_full_run(rig, report, record, entries)
+
+
+def case_stale_tree_removed_first(rig):
+    stale = os.path.join(rig.temp, RUNTIME, "old", "leftover.txt")
+    os.makedirs(os.path.dirname(stale))
+    with open(stale, "w") as f:
+        f.write("from an earlier run")
+    entries = installer_runtime([TarEntry("new.txt", FILE, b"new\n")])
+    report, record = run_full(rig, entries)
+    check_full_run(rig, report, record, entries)
+
+
+def case_runtime_name_taken_by_file(rig):
+    blocker = os.path.join(rig.temp, RUNTIME)
+    with open(blocker, "w") as f:
+        f.write("a file where the directory would go")
+    entries = installer_runtime()
+    report, record = run_full(rig, entries)
+    expect(record is not None, "the installer did not run")
+    cwd = record["cwd"].replace("\\", "/")
+    name = cwd.rsplit("/", 1)[-1]
+    expect(name.startswith(RUNTIME + "_") and name[len(RUNTIME) + 1:].isdigit(),
+           "runtime directory %r does not carry the process id" % name)
+    expect_equal(report["exit"], 0, "exit code")
+    expect_equal(rig.leftovers(), [RUNTIME], "left in the temporary directory (only the blocking file)")
+
+
+HOSTILE_NAMES = ["..", "../x", "a/../../x", "..\\x", ".. /x", "... /x", "C:x", "x:y", "CON", "nul.txt", "COM1 ",
+                 "AUX.js", "sub/../../escape.txt"]
+
+
+def case_hostile_names_refused(rig):
+    for name in HOSTILE_NAMES:
+        for entry in os.listdir(rig.temp):
+            full = os.path.join(rig.temp, entry)
+            shutil.rmtree(full) if os.path.isdir(full) else os.remove(full)
+        entries = installer_runtime([TarEntry("before.txt", FILE, b"ok\n"), TarEntry(name, FILE, b"hostile\n")])
+        exe = rig.make_exe(build_package(build_tar(entries)))
+        before = sorted(os.listdir(rig.work))
+        report = rig.run_bootstrap(exe)
+        try:
+            check_failure_run(rig, report, [LOG_START, LOG_LOADED, LOG_INFLATE_OK, LOG_TAR_FAILED])
+            expect_equal(sorted(os.listdir(rig.work)), before, "files beside the temporary directory")
+        except AssertionError as failure:
+            raise AssertionError("member name %r: %s" % (name, failure))
+
+
+def case_leading_separators_land_inside(rig):
+    entries = installer_runtime([TarEntry("/etc/x", FILE, b"inside\n"), TarEntry("\\\\srv\\share\\y", FILE, b"also\n")])
+    report, record = run_full(rig, entries)
+    expect_equal(report["exit"], 0, "exit code")
+    expect(record is not None, "the installer did not run")
+    expect_equal(record["files"].get("etc/x"), (7, fnv1a64(b"inside\n")), "file from /etc/x")
+    expect_equal(record["files"].get("srv/share/y"), (5, fnv1a64(b"also\n")), "file from \\\\srv\\share\\y")
+    expect_equal(rig.leftovers(), [], "left in the temporary directory")
+
+
+TAILS = [
+    ("plain", "a b c"),
+    ("quotes_and_backslashes", '/D="C:\\Program Files\\x\\" \\"q\\\\" \\\\server\\share'),
+    ("blanks_inside_and_after", "one   two    trailing   "),
+    ("tabs", "\tx\t\ty"),
+    ("chinese", "安装 --目录=\"D:\\软件\\测试\""),
+]
+
+
+def case_arguments_reach_installer_verbatim(rig):
+    entries = installer_runtime()
+    for label, tail in TAILS:
+        for entry in os.listdir(rig.temp):
+            os.remove(os.path.join(rig.temp, entry))
+        # Several blanks after the program name are dropped; the tail itself is kept whole.
+        report, record = run_full(rig, entries, tail="   " + tail)
+        try:
+            check_full_run(rig, report, record, entries)
+            installer = rig.windows_path(os.path.join(rig.temp, RUNTIME, INSTALLER))
+            expect_equal(record["cmdline"], '"%s" %s' % (installer, tail), "installer command line")
+        except AssertionError as failure:
+            raise AssertionError("tail %s: %s" % (label, failure))
+
+
+def case_empty_tail_gives_bare_installer_path(rig):
+    entries = installer_runtime()
+    report, record = run_full(rig, entries)
+    check_full_run(rig, report, record, entries)
+    installer = rig.windows_path(os.path.join(rig.temp, RUNTIME, INSTALLER))
+    expect_equal(record["cmdline"], '"%s"' % installer, "installer command line")
+
+
+def case_exit_codes_pass_through(rig):
+    entries = installer_runtime()
+    for code in (0, 1, 2, 3010, 3221225477):
+        for entry in os.listdir(rig.temp):
+            os.remove(os.path.join(rig.temp, entry))
+        report, record = run_full(rig, entries, exit_code=code)
+        check_full_run(rig, report, record, entries, exit_code=code)
+
+
+def case_missing_installer_fails_launch(rig):
+    entries = [TarEntry("readme.txt", FILE, b"no installer here\n")]
+    exe = rig.make_exe(build_package(build_tar(entries)))
+    report = rig.run_bootstrap(exe)
+    expect_equal(report["exit"], 2, "exit code")
+    expect_equal(report["boxes"], [launch_failure_box(2)], "message boxes")
+    expect_equal(report["box_dir_present"], [True], "runtime tree present while the box is open")
+    expect_equal(rig.log_bytes(), log_of(LOG_START, LOG_LOADED, LOG_INFLATE_OK, LOG_EXTRACT_OK), "boot log")
+    expect_equal(rig.leftovers(), [], "left in the temporary directory")
+
+
+def case_log_blocked_by_directory(rig):
+    os.makedirs(os.path.join(rig.temp, "quillmar_bootstrap.log"))
+    entries = installer_runtime()
+    report, record = run_full(rig, entries, exit_code=3010)
+    expect_equal(report["exit"], 3010, "exit code")
+    expect_equal(report["boxes"], [], "message boxes")
+    expect(record is not None, "the installer did not run")
+    expect_equal(record["files"], expected_files(entries), "files the installer saw")
+    expect_equal(rig.leftovers(allowed=()), ["quillmar_bootstrap.log"], "left in the temporary directory")
+    expect(os.path.isdir(os.path.join(rig.temp, "quillmar_bootstrap.log")), "the blocking directory is gone")
+
+
+def case_close_request_ignored(rig):
+    # Alt+F4 reaches the splash as WM_CLOSE: the run goes on as if nothing happened.
+    entries = installer_runtime([TarEntry("data.bin", FILE, os.urandom(4 * 1024 * 1024))])
+    record_file = rig.path("installer-record.txt")
+    exe = rig.make_exe(build_package(build_tar(entries)))
+    report = rig.run_bootstrap(exe, close_splash=True,
+                               extra_env={"QUILLMAR_TEST_REPORT": rig.windows_path(record_file)})
+    check_full_run(rig, report, read_installer_record(record_file), entries)
+
+
+CASES = {name[len("case_"):]: function for name, function in sorted(globals().items()) if name.startswith("case_")}
+ARGS = None
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--case")
+    for tool in ("build", "wine-dir", "stub", "watcher", "embed", "installer"):
+        parser.add_argument("--" + tool)
+    ARGS = parser.parse_args()
+    if ARGS.list:
+        print("\n".join(CASES))
+        return 0
+    rig = Rig(ARGS, ARGS.case)
+    try:
+        CASES[ARGS.case](rig)
+    except AssertionError as failure:
+        print("FAIL %s: %s" % (ARGS.case, failure))
+        return 1
+    print("PASS %s" % ARGS.case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,19 @@
+// What the test installer asks of the system it runs on.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace quillmar {
+
+// The program's raw command line as UTF-8 (Windows: GetCommandLineW; host: the line its parent
+// handed over in QUILLMAR_RAW_COMMAND_LINE).
+std::string RawCommandLineUtf8();
+
+// Whether a window of the splash class exists anywhere (always false on the host).
+bool SplashWindowExists();
+
+// The program's own file.
+std::filesystem::path OwnExecutablePath(const char* argv0);
+
+}  // namespace quillmar

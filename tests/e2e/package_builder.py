@@ -1,0 +1,90 @@
+"""Builds tar archives and packages for the tests, including damaged and hostile ones.
+
+The tar writer is our own so that a test can write any member name (".." forms, device names,
+backslashes, names that need the prefix field) and any type flag; Python's tarfile would
+normalise some of them.
+"""
+
+import struct
+import zlib
+
+FILE = b"0"
+DIRECTORY = b"5"
+SYMLINK = b"2"
+BLOCK = 512
+
+
+class TarEntry:
+    def __init__(self, name, kind=FILE, data=b"", link=""):
+        self.name = name      # member name, str (written as UTF-8) or bytes
+        self.kind = kind      # type flag byte
+        self.data = data      # file content
+        self.link = link      # link target of a symbolic link entry
+
+
+def _octal(value, width):
+    return ("%0*o" % (width - 1, value)).encode("ascii") + b"\0"
+
+
+def _split_name(name):
+    """Name and prefix fields for a member name of up to 256 bytes."""
+    if len(name) <= 100:
+        return name, b""
+    for cut in range(min(len(name) - 1, 155), 0, -1):
+        if name[cut:cut + 1] == b"/" and len(name) - cut - 1 <= 100:
+            return name[cut + 1:], name[:cut]
+    raise ValueError("member name cannot be split into prefix and name: %r" % name)
+
+
+def tar_header(name, kind, size, link=b"", prefix=None):
+    if isinstance(name, str):
+        name = name.encode("utf-8")
+    if prefix is None:
+        name, prefix = _split_name(name)
+    header = bytearray(BLOCK)
+    header[0:len(name)] = name
+    header[100:108] = _octal(0o644 if kind != DIRECTORY else 0o755, 8)
+    header[108:116] = _octal(0, 8)
+    header[116:124] = _octal(0, 8)
+    header[124:136] = _octal(size, 12)
+    header[136:148] = _octal(0, 12)
+    header[156:157] = kind
+    header[157:157 + len(link)] = link
+    header[257:263] = b"ustar\0"
+    header[263:265] = b"00"
+    header[345:345 + len(prefix)] = prefix
+    header[148:156] = b" " * 8
+    header[148:156] = ("%06o\0 " % (sum(header) & 0o777777)).encode("ascii")
+    return bytes(header)
+
+
+def build_tar(entries, end_marker=True):
+    out = bytearray()
+    for entry in entries:
+        data = entry.data if entry.kind == FILE else b""
+        link = entry.link.encode("utf-8") if isinstance(entry.link, str) else entry.link
+        out += tar_header(entry.name, entry.kind, len(data), link)
+        out += data
+        out += b"\0" * (-len(data) % BLOCK)
+    if end_marker:
+        out += b"\0" * (2 * BLOCK)
+    return bytes(out)
+
+
+def raw_package(stream, compressed_length=None, raw_length=0, magic=b"QMBK", reserved=0):
+    """Header plus `stream` as given; the length fields may lie."""
+    if compressed_length is None:
+        compressed_length = len(stream)
+    return magic + struct.pack("<III", compressed_length, raw_length, reserved) + stream
+
+
+def build_package(tar, level=9):
+    return raw_package(zlib.compress(tar, level), raw_length=len(tar))
+
+
+def fnv1a64(data):
+    value = 14695981039346656037
+    for byte in data:
+        value ^= byte
+        value = (value * 1099511628211) & 0xFFFFFFFFFFFFFFFF
+    return value

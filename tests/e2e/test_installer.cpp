@@ -1,0 +1,66 @@
+// Test-side stand-in for an installer. It records what it was given and exits with a chosen code:
+//   QUILLMAR_TEST_REPORT     file that receives the record (UTF-8): "cmdline <raw command line>",
+//                            "cwd <current directory>", "splash <0|1>" (a splash window existed at
+//                            its start; always 0 on the host), then "file <path> <size> <hash>"
+//                            for every file under the directory of the program, path relative with '/'
+//   QUILLMAR_TEST_EXIT_CODE  the exit code (decimal, unsigned 32-bit), default 0
+//   QUILLMAR_TEST_SLEEP_MS   sleep this long before exiting
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/installer_probe.h"
+
+namespace {
+
+std::uint64_t HashFile(const std::filesystem::path& path) {
+  // FNV-1a, 64 bits: enough to tell any two test files apart.
+  std::ifstream in(path, std::ios::binary);
+  std::uint64_t hash = 14695981039346656037ull;
+  char chunk[65536];
+  while (in.read(chunk, sizeof(chunk)) || in.gcount() > 0) {
+    for (std::streamsize i = 0; i < in.gcount(); ++i) {
+      hash ^= static_cast<unsigned char>(chunk[i]);
+      hash *= 1099511628211ull;
+    }
+  }
+  return hash;
+}
+
+std::string PathText(const std::filesystem::path& path) {
+  std::u8string text = path.generic_u8string();
+  return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
+int main(int, char** argv) {
+  std::string record = "cmdline " + quillmar::RawCommandLineUtf8() + "\n";
+  record += "cwd " + PathText(std::filesystem::current_path()) + "\n";
+  record += std::string("splash ") + (quillmar::SplashWindowExists() ? "1" : "0") + "\n";
+  std::filesystem::path self = quillmar::OwnExecutablePath(argv[0]);
+  std::filesystem::path root = self.parent_path();
+  std::vector<std::string> files;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
+    if (!item.is_regular_file()) continue;
+    files.push_back("file " + PathText(std::filesystem::relative(item.path(), root)) + " " +
+                    std::to_string(item.file_size()) + " " + std::to_string(HashFile(item.path())) + "\n");
+  }
+  std::sort(files.begin(), files.end());
+  for (const std::string& line : files) record += line;
+  if (const char* reportPath = std::getenv("QUILLMAR_TEST_REPORT")) {
+    std::ofstream out(std::filesystem::u8path(reportPath), std::ios::binary);
+    out << record;
+  }
+  if (const char* sleepMs = std::getenv("QUILLMAR_TEST_SLEEP_MS")) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::strtoul(sleepMs, nullptr, 10)));
+  }
+  const char* code = std::getenv("QUILLMAR_TEST_EXIT_CODE");
+  return static_cast<int>(code != nullptr ? std::strtoul(code, nullptr, 10) : 0);
+}
