@@ -64,7 +64,7 @@ int RunBootstrap(ModuleHandle module) {
 
   std::atomic<bool> succeeded{false};
   if (haveTemp) {
-    auto* context = new WorkerContext{module, splashWindow, progress, runtimeDirectory, succeeded, CurrentThreadId()};
+    auto* context = new WorkerContext{module, splashWindow, progress, runtimeDirectory, succeeded, PrepareMessageQueue()};
     ThreadHandle worker = StartWorkerThread(RunWorkerThread, context);
     if (worker != nullptr) {
       PumpMessagesUntil(kUnpackDoneMessage);

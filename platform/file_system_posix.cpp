@@ -68,7 +68,8 @@ FileHandle OpenFileForWrite(const WideString& path) {
   struct stat info;
   // Like CREATE_ALWAYS, refuse to replace a read-only file.
   if (stat(native.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) return nullptr;
-  int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Any file may be started on Windows; here the execute bits (less the umask) stand for that.
+  int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0777);
   if (fd < 0) return nullptr;
   // The handle carries the descriptor plus one, so descriptor 0 is not mistaken for null.
   return reinterpret_cast<FileHandle>(static_cast<intptr_t>(fd) + 1);

@@ -17,8 +17,9 @@ void RestrictDllSearchToSystem();
 // exist, a call with -4 (per-monitor aware, version 2). Every failure is silent.
 void DeclarePerMonitorDpiAwareness();
 
-// GetCurrentThreadId: the thread whose queue receives messages posted to it.
-ThreadId CurrentThreadId();
+// Makes sure the calling thread has a message queue (PeekMessageW with PM_NOREMOVE) and returns
+// its id (GetCurrentThreadId), so that messages posted to the thread from now on are kept.
+ThreadId PrepareMessageQueue();
 
 // Runs GetMessageW / TranslateMessage / DispatchMessageW on the calling thread until a message
 // `stopMessage` is retrieved, addressed to any window or to the thread itself (not translated,

@@ -25,7 +25,7 @@ void RestrictDllSearchToSystem() {}
 
 void DeclarePerMonitorDpiAwareness() {}
 
-ThreadId CurrentThreadId() {
+ThreadId PrepareMessageQueue() {
   return static_cast<ThreadId>(gettid());
 }
 

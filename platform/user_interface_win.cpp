@@ -18,7 +18,9 @@ void DeclarePerMonitorDpiAwareness() {
   set(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4)));  // per-monitor aware, version 2
 }
 
-ThreadId CurrentThreadId() {
+ThreadId PrepareMessageQueue() {
+  MSG message;
+  PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
   return GetCurrentThreadId();
 }
 

@@ -1,0 +1,210 @@
+// The whole run through the host layer: package resource to exit code, log and disk.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bootstrap/driver.h"
+#include "bootstrap/package_container.h"
+#include "platform/fault_injection.h"
+#include "platform/process_info.h"
+#include "platform/resource_table.h"
+#include "tests/bootstrap/test_package.h"
+
+namespace quillmar {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BuildTestPackage;
+using testing::BuildTestTar;
+using testing::TestEntry;
+
+constexpr char kUnpackFailureBox[] = "QUILLMAR 部署协议: 运行环境释放失败，请检查磁盘空间后重试。\n";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::string LogOf(const std::vector<std::string>& lines) {
+  std::string log;
+  for (const std::string& line : lines) log += line + "\r\n";
+  return log;
+}
+
+class DriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quillmar-driver-XXXXXX";
+    temp_ = mkdtemp(pattern);
+    setenv("TMPDIR", temp_.c_str(), 1);
+    DisarmAllFaults();
+    char program[] = "bootstrap";
+    char* argv[] = {program, nullptr};
+    SetPosixArguments(1, argv);
+  }
+  void TearDown() override {
+    SetDataResourceForTesting(kPackageResourceId, nullptr, 0, false);
+    DisarmAllFaults();
+    fs::remove_all(temp_);
+    fs::remove(temp_.string() + ".record");
+  }
+
+  void Embed(const std::vector<std::uint8_t>& package) {
+    package_ = package;
+    SetDataResourceForTesting(kPackageResourceId, package_.data(), static_cast<std::uint32_t>(package_.size()), true);
+  }
+
+  // Runs the bootstrap; returns its exit code and keeps what it printed as boxes.
+  int Run() {
+    ::testing::internal::CaptureStderr();
+    int code = RunBootstrap(nullptr);
+    boxes_ = ::testing::internal::GetCapturedStderr();
+    return code;
+  }
+
+  std::string Log() const { return ReadFile(temp_ / "quillmar_bootstrap.log"); }
+
+  // Everything in the temporary directory but the log.
+  std::vector<std::string> Leftovers() const {
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(temp_)) {
+      if (item.path().filename() != "quillmar_bootstrap.log") names.push_back(item.path().filename().string());
+    }
+    return names;
+  }
+
+  std::vector<std::uint8_t> InstallerPackage(int exitCode, std::vector<TestEntry> extra = {}) {
+    std::vector<TestEntry> entries = {{"QuillmarInstaller.exe", '0', ReadFile(QUILLMAR_TEST_INSTALLER)}};
+    entries.insert(entries.end(), extra.begin(), extra.end());
+    setenv("QUILLMAR_TEST_REPORT", (temp_.string() + ".record").c_str(), 1);
+    setenv("QUILLMAR_TEST_EXIT_CODE", std::to_string(exitCode).c_str(), 1);
+    return BuildTestPackage(BuildTestTar(entries));
+  }
+
+  std::string Record() const { return ReadFile(temp_.string() + ".record"); }
+
+  fs::path temp_;                      // the run's temporary directory
+  std::vector<std::uint8_t> package_;  // the package resource
+  std::string boxes_;                  // message boxes, one line each
+};
+
+TEST_F(DriverTest, NoPackageFailsWithTheBoxAndLeavesNoTree) {
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(Log(), LogOf({"[boot] Quillmar single-file bootstrap start", "[error] package resource missing"}));
+  EXPECT_EQ(boxes_, kUnpackFailureBox);
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(DriverTest, RejectedHeaderAndShortStreamAreToldApartInTheLog) {
+  Embed({'Q', 'M', 'B', 'K', 0, 0});
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(Log(), LogOf({"[boot] Quillmar single-file bootstrap start", "[error] bad package header"}));
+
+  Embed({'Q', 'M', 'B', 'K', 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x78, 0x9C, 3, 0, 0});
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(Log(), LogOf({"[boot] Quillmar single-file bootstrap start", "[boot] package loaded",
+                          "[error] inflate failed"}));
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(DriverTest, CompressedLengthBeyondTheResourceIsAnInflateFailure) {
+  std::vector<std::uint8_t> package = BuildTestPackage(BuildTestTar({{"a.txt", '0', "abc"}}));
+  package[4] = static_cast<std::uint8_t>(package[4] + 1);  // one byte more than the resource holds
+  Embed(package);
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(Log(), LogOf({"[boot] Quillmar single-file bootstrap start", "[boot] package loaded",
+                          "[error] inflate failed"}));
+}
+
+TEST_F(DriverTest, OutputBufferThatCannotBeHadIsAnInflateFailure) {
+  Embed(InstallerPackage(0));
+  ArmFault(FaultPoint::kAllocate, 1);
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(Log(), LogOf({"[boot] Quillmar single-file bootstrap start", "[boot] package loaded",
+                          "[error] inflate failed"}));
+  EXPECT_EQ(boxes_, kUnpackFailureBox);
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(DriverTest, WorkerThatCannotStartTakesTheFailurePath) {
+  Embed(InstallerPackage(0));
+  ArmFault(FaultPoint::kStartThread, 1);
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(Log(), LogOf({"[boot] Quillmar single-file bootstrap start"}));
+  EXPECT_EQ(boxes_, kUnpackFailureBox);
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(DriverTest, UnknownTemporaryDirectoryTakesTheFailurePath) {
+  Embed(InstallerPackage(0));
+  setenv("TMPDIR", "", 1);
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(boxes_, kUnpackFailureBox);
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(DriverTest, FullRunPassesTheExitCodeAndRemovesTheTree) {
+  Embed(InstallerPackage(3010, {{"data/readme.txt", '0', "hello"}}));
+  EXPECT_EQ(Run(), 3010);
+  EXPECT_EQ(Log(), LogOf({"[boot] Quillmar single-file bootstrap start", "[boot] package loaded",
+                          "[boot] inflate ok", "[boot] extract ok", "[boot] core launched", "[boot] core exited"}));
+  EXPECT_EQ(boxes_, "");
+  EXPECT_TRUE(Leftovers().empty());
+  std::string record = Record();
+  EXPECT_NE(record.find("cwd " + temp_.string() + "/QuillmarInstaller_Runtime\n"), std::string::npos) << record;
+  EXPECT_NE(record.find("file data/readme.txt 5 "), std::string::npos) << record;
+}
+
+TEST_F(DriverTest, StaleTreeUnderTheBaseNameIsRemovedFirst) {
+  fs::create_directories(temp_ / "QuillmarInstaller_Runtime" / "old");
+  std::ofstream(temp_ / "QuillmarInstaller_Runtime" / "old" / "stale.txt") << "stale";
+  Embed(InstallerPackage(0));
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Record().find("stale.txt"), std::string::npos) << Record();
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(DriverTest, FileWithTheBaseNameMakesTheRunUseTheProcessIdName) {
+  std::ofstream(temp_ / "QuillmarInstaller_Runtime") << "in the way";
+  Embed(InstallerPackage(0));
+  EXPECT_EQ(Run(), 0);
+  std::string expected = "cwd " + temp_.string() + "/QuillmarInstaller_Runtime_" + std::to_string(getpid()) + "\n";
+  EXPECT_NE(Record().find(expected), std::string::npos) << Record();
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{"QuillmarInstaller_Runtime"});
+}
+
+TEST_F(DriverTest, MissingInstallerShowsTheLaunchBoxAndReturnsTwo) {
+  Embed(BuildTestPackage(BuildTestTar({{"readme.txt", '0', "no installer"}})));
+  EXPECT_EQ(Run(), 2);
+  EXPECT_EQ(boxes_, "QUILLMAR 部署协议: 无法启动安装器（错误码 2）\n");
+  EXPECT_EQ(Log(), LogOf({"[boot] Quillmar single-file bootstrap start", "[boot] package loaded",
+                          "[boot] inflate ok", "[boot] extract ok"}));
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(DriverTest, LogBlockedByADirectoryChangesNothingElse) {
+  fs::create_directory(temp_ / "quillmar_bootstrap.log");
+  Embed(InstallerPackage(7));
+  EXPECT_EQ(Run(), 7);
+  EXPECT_EQ(boxes_, "");
+  EXPECT_TRUE(fs::is_directory(temp_ / "quillmar_bootstrap.log"));
+}
+
+TEST_F(DriverTest, LogOfAnEarlierRunIsReplaced) {
+  std::ofstream(temp_ / "quillmar_bootstrap.log") << std::string(5000, 'x');
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(Log(), LogOf({"[boot] Quillmar single-file bootstrap start", "[error] package resource missing"}));
+}
+
+}  // namespace
+}  // namespace quillmar

@@ -1,0 +1,26 @@
+// Packages made inside the tests: a ustar archive of named entries, wrapped in a zlib stream of
+// stored blocks (no compressor needed) behind the 16-byte package header.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quillmar::testing {
+
+struct TestEntry {
+  std::string name;   // member name as stored (UTF-8)
+  char typeFlag;      // '0' file, '5' directory, others as given
+  std::string data;   // file content
+};
+
+// The archive of `entries` followed by an end marker of two zero blocks.
+std::vector<std::uint8_t> BuildTestTar(const std::vector<TestEntry>& entries);
+
+// A zlib stream (header 0x78 0x01, stored blocks, Adler-32 trailer) of `raw`.
+std::vector<std::uint8_t> StoredZlibStream(const std::vector<std::uint8_t>& raw);
+
+// Header ("QMBK", compressedLength, rawLength, reserved 0) plus the stored zlib stream of `raw`.
+std::vector<std::uint8_t> BuildTestPackage(const std::vector<std::uint8_t>& raw);
+
+}  // namespace quillmar::testing
