@@ -7,6 +7,7 @@
 #include "bootstrap/boot_log.h"
 #include "bootstrap/installer_launch.h"
 #include "bootstrap/unpack_worker.h"
+#include "platform/directory_lock.h"
 #include "platform/file_system.h"
 #include "platform/process_info.h"
 #include "platform/temp_directory.h"
@@ -32,16 +33,37 @@ WideString ProcessIdSuffix() {
   return WideString(digits.begin(), digits.end());
 }
 
-// Chooses and creates the runtime directory under `tempDirectory`: the base name after removing
-// what an earlier run left there, else the name with the process id.
-WideString PrepareRuntimeDirectory(const WideString& tempDirectory) {
-  WideString directory = tempDirectory + kRuntimeDirectoryName;
+struct RuntimeDirectoryChoice {
+  WideString path;     // the directory the run unpacks into
+  DirectoryLock lock;  // held for the whole run, so no other bootstrap touches the tree
+};
+
+// Takes `directory` for this run: locks it, removes what an earlier run left there and creates
+// it. False, with nothing held, when another running bootstrap holds it or it cannot be made.
+bool ClaimRuntimeDirectory(const WideString& directory, DirectoryLock* lock) {
+  *lock = TryLockDirectory(directory);
+  if (*lock == nullptr) return false;
   RemoveTree(directory);
-  if (!MakeDirectory(directory)) {
-    directory += ProcessIdSuffix();
-    MakeDirectory(directory);
+  if (MakeDirectory(directory)) return true;
+  ReleaseDirectoryLock(*lock);
+  *lock = nullptr;
+  return false;
+}
+
+// Chooses and creates the runtime directory under `tempDirectory`: the base name when no other
+// bootstrap is using it and it can be made afresh, else the name with the process id, which no
+// other running process can hold; a tree an earlier process of the same id left there is
+// removed first.
+RuntimeDirectoryChoice PrepareRuntimeDirectory(const WideString& tempDirectory) {
+  RuntimeDirectoryChoice choice{tempDirectory + kRuntimeDirectoryName, nullptr};
+  if (ClaimRuntimeDirectory(choice.path, &choice.lock)) return choice;
+  choice.path += ProcessIdSuffix();
+  if (!ClaimRuntimeDirectory(choice.path, &choice.lock)) {
+    // Without a lock file (the temporary directory refuses it) the run still tries its own name.
+    RemoveTree(choice.path);
+    MakeDirectory(choice.path);
   }
-  return directory;
+  return choice;
 }
 
 }  // namespace
@@ -59,7 +81,8 @@ int RunBootstrap(ModuleHandle module) {
   // Without a temporary directory there is nowhere to unpack: the run takes the failure path.
   WideString tempDirectory;
   bool haveTemp = GetTempDirectory(&tempDirectory);
-  WideString runtimeDirectory = haveTemp ? PrepareRuntimeDirectory(tempDirectory) : WideString();
+  RuntimeDirectoryChoice runtime = haveTemp ? PrepareRuntimeDirectory(tempDirectory) : RuntimeDirectoryChoice{};
+  const WideString& runtimeDirectory = runtime.path;
   WideString installerPath = runtimeDirectory + kInstallerFileName;
 
   std::atomic<bool> succeeded{false};
@@ -79,9 +102,12 @@ int RunBootstrap(ModuleHandle module) {
   if (!succeeded.load()) {
     ShowErrorBox(kBoxCaption, kUnpackFailureText);
     if (haveTemp) RemoveTree(runtimeDirectory);
+    ReleaseDirectoryLock(runtime.lock);
     return 1;
   }
-  return static_cast<int>(LaunchInstaller(installerPath, runtimeDirectory));
+  std::uint32_t exitCode = LaunchInstaller(installerPath, runtimeDirectory);
+  ReleaseDirectoryLock(runtime.lock);
+  return static_cast<int>(exitCode);
 }
 
 }  // namespace quillmar
