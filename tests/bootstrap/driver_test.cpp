@@ -154,8 +154,9 @@ TEST_F(DriverTest, UnknownTemporaryDirectoryTakesTheFailurePath) {
 }
 
 TEST_F(DriverTest, FullRunPassesTheExitCodeAndRemovesTheTree) {
-  Embed(InstallerPackage(3010, {{"data/readme.txt", '0', "hello"}}));
-  EXPECT_EQ(Run(), 3010);
+  // Host exit codes have 8 bits; the full 32 bits are proven under Wine.
+  Embed(InstallerPackage(77, {{"data/readme.txt", '0', "hello"}}));
+  EXPECT_EQ(Run(), 77);
   EXPECT_EQ(Log(), LogOf({"[boot] Quillmar single-file bootstrap start", "[boot] package loaded",
                           "[boot] inflate ok", "[boot] extract ok", "[boot] core launched", "[boot] core exited"}));
   EXPECT_EQ(boxes_, "");
