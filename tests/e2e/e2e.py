@@ -101,13 +101,11 @@ class Rig:
             raise AssertionError("embedding failed: %s" % done.stderr.decode(errors="replace"))
         return exe
 
-    def run_bootstrap(self, exe, tail="", extra_env=None, exe_name_in_cmdline=None, timeout_ms=240000,
-                      close_splash=False):
-        """Runs `exe` through the watcher; returns the parsed report."""
-        report = self.path("report.txt")
+    def start_bootstrap(self, exe, tail="", extra_env=None, tag="", timeout_ms=240000, close_splash=False):
+        """Starts `exe` through the watcher; returns the watcher process and its report file."""
+        report = self.path("report%s.txt" % tag)
         win_temp = self.windows_path(self.temp) + "\\"
-        program = exe_name_in_cmdline if exe_name_in_cmdline is not None else '"%s"' % self.windows_path(exe)
-        cmdline = program + ((" " + tail) if tail else "")
+        cmdline = '"%s"' % self.windows_path(exe) + ((" " + tail) if tail else "")
         lines = [
             "exe=" + self.windows_path(exe),
             "cmdline=" + cmdline,
@@ -121,13 +119,25 @@ class Rig:
             lines.append("close_splash=1")
         for key, value in (extra_env or {}).items():
             lines.append("env=%s=%s" % (key, value))
-        job = self.path("job.txt")
+        job = self.path("job%s.txt" % tag)
         with open(job, "w", encoding="utf-8", newline="\n") as f:
             f.write("\n".join(lines) + "\n")
-        done = self.run_windows(self.args.watcher, self.windows_path(job), timeout=timeout_ms / 1000 + 60)
-        if done.returncode != 0:
-            raise AssertionError("watcher failed (%d): %s" % (done.returncode, done.stderr.decode(errors="replace")))
+        watcher = subprocess.Popen([self.wine, self.args.watcher, self.windows_path(job)], env=self.env,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        return watcher, report, timeout_ms
+
+    @staticmethod
+    def finish_bootstrap(started):
+        """Waits for a started watcher; returns the parsed report."""
+        watcher, report, timeout_ms = started
+        _, errors = watcher.communicate(timeout=timeout_ms / 1000 + 60)
+        if watcher.returncode != 0:
+            raise AssertionError("watcher failed (%d): %s" % (watcher.returncode, errors.decode(errors="replace")))
         return parse_report(report)
+
+    def run_bootstrap(self, exe, **options):
+        """Runs `exe` through the watcher; returns the parsed report."""
+        return self.finish_bootstrap(self.start_bootstrap(exe, **options))
 
     def log_bytes(self):
         log = os.path.join(self.temp, "quillmar_bootstrap.log")
@@ -298,9 +308,10 @@ def case_log_from_earlier_run_replaced(rig):
     check_failure_run(rig, rig.run_bootstrap(rig.make_exe(None)), [LOG_START, LOG_MISSING])
 
 
-def case_every_zlib_level_unpacks(rig):
+def case_zlib_levels_unpack(rig):
+    # Every level is proven against zlib in the decoder's own tests; here the ends and middle.
     entries = installer_runtime([TarEntry("data/text.txt", FILE, b"quillmar runtime data\n" * 5000)])
-    for level in range(0, 10):
+    for level in (0, 1, 6, 9):
         for name in os.listdir(rig.temp):
             os.remove(os.path.join(rig.temp, name))
         report, record = run_full(rig, entries, level=level)
@@ -351,6 +362,9 @@ def case_runtime_name_taken_by_file(rig):
     expect_equal(rig.leftovers(), [RUNTIME], "left in the temporary directory (only the blocking file)")
 
 
+# What a case directory holds besides the temporary directory: nothing else may appear there.
+RIG_FILES = ["bootstrap.exe", "job.txt", "package.bin", "report.txt", "tmp"]
+
 HOSTILE_NAMES = ["..", "../x", "a/../../x", "..\\x", ".. /x", "... /x", "C:x", "x:y", "CON", "nul.txt", "COM1 ",
                  "AUX.js", "sub/../../escape.txt"]
 
@@ -362,11 +376,10 @@ def case_hostile_names_refused(rig):
             shutil.rmtree(full) if os.path.isdir(full) else os.remove(full)
         entries = installer_runtime([TarEntry("before.txt", FILE, b"ok\n"), TarEntry(name, FILE, b"hostile\n")])
         exe = rig.make_exe(build_package(build_tar(entries)))
-        before = sorted(os.listdir(rig.work))
         report = rig.run_bootstrap(exe)
         try:
             check_failure_run(rig, report, [LOG_START, LOG_LOADED, LOG_INFLATE_OK, LOG_TAR_FAILED])
-            expect_equal(sorted(os.listdir(rig.work)), before, "files beside the temporary directory")
+            expect_equal(sorted(os.listdir(rig.work)), RIG_FILES, "files beside the temporary directory")
         except AssertionError as failure:
             raise AssertionError("member name %r: %s" % (name, failure))
 
@@ -453,6 +466,35 @@ def case_close_request_ignored(rig):
     report = rig.run_bootstrap(exe, close_splash=True,
                                extra_env={"QUILLMAR_TEST_REPORT": rig.windows_path(record_file)})
     check_full_run(rig, report, read_installer_record(record_file), entries)
+
+
+def case_concurrent_runs_keep_their_own_trees(rig):
+    # Bootstraps started together, each with its own package and exit code, all in one temporary
+    # directory: none removes or writes into another's tree while that one's installer runs.
+    for count in (2, 10):
+        for entry in os.listdir(rig.temp):
+            full = os.path.join(rig.temp, entry)
+            shutil.rmtree(full) if os.path.isdir(full) else os.remove(full)
+        runs = []
+        for i in range(count):
+            entries = installer_runtime([TarEntry("run-%d/data.txt" % i, FILE, ("run %d\n" % i).encode() * (i + 1))])
+            record = rig.path("record-%d.txt" % i)
+            exe = rig.make_exe(build_package(build_tar(entries)), name="bootstrap-%d.exe" % i)
+            runs.append((entries, record, exe, 10 + i))
+        started = [rig.start_bootstrap(exe, tag="-%d" % i, extra_env={
+            "QUILLMAR_TEST_REPORT": rig.windows_path(record), "QUILLMAR_TEST_EXIT_CODE": str(code),
+            "QUILLMAR_TEST_SLEEP_MS": "4000"}) for i, (entries, record, exe, code) in enumerate(runs)]
+        reports = [rig.finish_bootstrap(one) for one in started]
+        directories = set()
+        for i, ((entries, record, exe, code), report) in enumerate(zip(runs, reports)):
+            label = "run %d of %d" % (i + 1, count)
+            expect_equal(report["exit"], code, label + ": exit code")
+            expect_equal(report["boxes"], [], label + ": message boxes")
+            installed = read_installer_record(record)
+            expect_equal(installed["files"], expected_files(entries), label + ": files the installer saw")
+            directories.add(installed["cwd"])
+        expect_equal(len(directories), count, "distinct runtime directories")
+        expect_equal(rig.leftovers(), [], "left in the temporary directory")
 
 
 CASES = {name[len("case_"):]: function for name, function in sorted(globals().items()) if name.startswith("case_")}

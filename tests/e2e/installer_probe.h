@@ -10,7 +10,8 @@ namespace quillmar {
 // handed over in QUILLMAR_RAW_COMMAND_LINE).
 std::string RawCommandLineUtf8();
 
-// Whether a window of the splash class exists anywhere (always false on the host).
+// Whether the bootstrap that started this program still has its splash window (always false
+// on the host).
 bool SplashWindowExists();
 
 // The program's own file.
