@@ -497,7 +497,133 @@ def case_concurrent_runs_keep_their_own_trees(rig):
         expect_equal(rig.leftovers(), [], "left in the temporary directory")
 
 
+def case_read_only_file_stays_with_its_ancestors(rig):
+    entries = installer_runtime([TarEntry("keep/deep/locked.txt", FILE, b"read-only at the end\n"),
+                                 TarEntry("keep/sibling.txt", FILE, b"goes\n"),
+                                 TarEntry("other/branch.txt", FILE, b"goes\n")])
+    report, record = run_full(rig, entries, exit_code=5, extra_env={"QUILLMAR_TEST_READONLY": "keep/deep/locked.txt"})
+    expect_equal(report["exit"], 5, "exit code")
+    expect_equal(rig.log_bytes(), log_of(*FULL_RUN), "boot log")
+    left = []
+    for top, dirs, files in os.walk(rig.temp):
+        for name in dirs + files:
+            left.append(os.path.relpath(os.path.join(top, name), rig.temp).replace(os.sep, "/"))
+    expect_equal(sorted(left), sorted(["quillmar_bootstrap.log", RUNTIME, RUNTIME + "/keep", RUNTIME + "/keep/deep",
+                                       RUNTIME + "/keep/deep/locked.txt"]), "left behind")
+    os.chmod(os.path.join(rig.temp, RUNTIME, "keep", "deep", "locked.txt"), 0o644)
+
+
+def case_killed_installer_still_cleaned_up(rig):
+    entries = installer_runtime([TarEntry("data.txt", FILE, b"x\n")])
+    report, record = run_full(rig, entries, exit_code=3221225786, extra_env={"QUILLMAR_TEST_TERMINATE": "1"})
+    check_full_run(rig, report, record, entries, exit_code=3221225786)
+
+
+def case_member_paths_longer_than_260(rig):
+    deep = "/".join(["segment-%02d-of-a-deep-runtime-tree" % i for i in range(6)])  # about 220 bytes
+    long_name = deep + "/" + "f" * 30 + ".txt"
+    entries = installer_runtime([TarEntry(long_name, FILE, b"far down\n")])
+    full = len(rig.windows_path(os.path.join(rig.temp, RUNTIME))) + 1 + len(long_name)
+    expect(full > 260, "the path is only %d characters" % full)
+    report, record = run_full(rig, entries)
+    check_full_run(rig, report, record, entries)
+
+
+# Damaged packages: each with the log it must give. Every one ends with exit code 1, the failure
+# box, its one "[error]" line last, and nothing left behind or written beside the temporary
+# directory.
+def _stream_of(entries, level=9):
+    raw = build_tar(entries)
+    return raw, zlib.compress(raw, level)
+
+
+def _hostile_packages():
+    entries = installer_runtime([TarEntry("text.txt", FILE, b"the quick brown fox jumps over the lazy dog\n" * 400)])
+    raw, stream = _stream_of(entries)
+    inflate_failed = [LOG_START, LOG_LOADED, LOG_INFLATE_FAILED]
+    tar_failed = [LOG_START, LOG_LOADED, LOG_INFLATE_OK, LOG_TAR_FAILED]
+    table = [
+        ("magic_wrong", raw_package(stream, raw_length=len(raw), magic=b"QMBX"), [LOG_START, LOG_BAD_HEADER]),
+        ("compressed_length_zero", raw_package(stream, compressed_length=0, raw_length=len(raw)), inflate_failed),
+        ("compressed_length_six", raw_package(stream, compressed_length=6, raw_length=len(raw)), inflate_failed),
+        ("compressed_length_one_past_resource", raw_package(stream, compressed_length=len(stream) + 1,
+                                                            raw_length=len(raw)), inflate_failed),
+        ("compressed_length_4gib_minus_1", raw_package(stream, compressed_length=0xFFFFFFFF, raw_length=len(raw)),
+         inflate_failed),
+        ("raw_length_zero", raw_package(stream, raw_length=0), inflate_failed),
+        ("raw_length_one_short", raw_package(stream, raw_length=len(raw) - 1), inflate_failed),
+        ("raw_length_one_over", raw_package(stream, raw_length=len(raw) + 1), inflate_failed),
+        ("raw_length_4gib_minus_1", raw_package(stream, raw_length=0xFFFFFFFF), inflate_failed),
+    ]
+    for tenth in range(1, 10):
+        cut = len(stream) * tenth // 10
+        table.append(("stream_cut_at_%d0_percent" % tenth,
+                      raw_package(stream[:cut], compressed_length=cut, raw_length=len(raw)), inflate_failed))
+    # Dynamic block header: BFINAL, BTYPE, HLIT, HDIST, HCLEN, then 3 bits per code-length code.
+    dynamic = bytearray(stream)
+    expect(dynamic[2] & 0x07 in (0x04, 0x05), "level 9 text starts with a dynamic block")
+    bits = int.from_bytes(dynamic[2:12], "little")
+    hclen = (bits >> 13) & 0x0F
+    no_lengths = bits & ~(((1 << (3 * (hclen + 4))) - 1) << 17)  # every code-length code length 0
+    table.append(("dynamic_header_without_code_lengths",
+                  raw_package(bytes(dynamic[:2]) + no_lengths.to_bytes(10, "little") + bytes(dynamic[12:]),
+                              raw_length=len(raw)), inflate_failed))
+    btype3 = bytearray(stream)
+    btype3[2] |= 0x06
+    table.append(("block_type_3", raw_package(bytes(btype3), raw_length=len(raw)), inflate_failed))
+    # Tar level: a size running past the end of the archive, and hostile names.
+    past = bytearray(build_tar(installer_runtime(), end_marker=False))
+    past += tar_header("runs-past.bin", FILE, 10 * 1024 * 1024)
+    past += b"\0" * 1024
+    table.append(("tar_size_past_archive", build_package(bytes(past)), tar_failed))
+    huge = bytearray(tar_header("huge.bin", FILE, 0))
+    huge[124:136] = b"77777777777\0"
+    table.append(("tar_size_8gib", build_package(build_tar(installer_runtime(), end_marker=False) + bytes(huge) +
+                                                   b"\0" * 1024), tar_failed))
+    for label, name in (("dotdot", "../escape.txt"), ("dotdot_trailing_blank", ".. /escape.txt"),
+                        ("drive_relative", "C:escape.txt"), ("stream", "file.txt:hidden"), ("device", "CON"),
+                        ("device_with_extension", "aux.log")):
+        table.append(("tar_name_" + label, build_package(build_tar(installer_runtime([TarEntry(name, FILE, b"x")]))),
+                      tar_failed))
+    # Fields nothing reads: a package with them changed still runs to its end.
+    return table
+
+
+def _hostile_case(label):
+    def run(rig):
+        packages = {name: (package, log) for name, package, log in _hostile_packages()}
+        package, log = packages[label]
+        report = rig.run_bootstrap(rig.make_exe(package))
+        check_failure_run(rig, report, log)
+        expect_equal(sorted(os.listdir(rig.work)), RIG_FILES, "files beside the temporary directory")
+    return run
+
+
+def case_unread_fields_change_nothing(rig):
+    entries = installer_runtime()
+    raw, stream = _stream_of(entries)
+    odd_zlib_header = b"\x00\x00" + stream[2:]
+    for label, package in (("reserved", raw_package(stream, raw_length=len(raw), reserved=0xDEADBEEF)),
+                           ("zlib_header", raw_package(odd_zlib_header, raw_length=len(raw)))):
+        for entry in os.listdir(rig.temp):
+            os.remove(os.path.join(rig.temp, entry))
+        try:
+            report, record = run_full(rig, entries, package=package)
+            check_full_run(rig, report, record, entries)
+        except AssertionError as failure:
+            raise AssertionError("%s: %s" % (label, failure))
+
+
+HOSTILE_LABELS = ["magic_wrong", "compressed_length_zero", "compressed_length_six",
+                  "compressed_length_one_past_resource", "compressed_length_4gib_minus_1", "raw_length_zero",
+                  "raw_length_one_short", "raw_length_one_over", "raw_length_4gib_minus_1"] + \
+                 ["stream_cut_at_%d0_percent" % tenth for tenth in range(1, 10)] + \
+                 ["dynamic_header_without_code_lengths", "block_type_3", "tar_size_past_archive", "tar_size_8gib",
+                  "tar_name_dotdot", "tar_name_dotdot_trailing_blank", "tar_name_drive_relative", "tar_name_stream",
+                  "tar_name_device", "tar_name_device_with_extension"]
+
 CASES = {name[len("case_"):]: function for name, function in sorted(globals().items()) if name.startswith("case_")}
+CASES.update({"hostile_package." + label: _hostile_case(label) for label in HOSTILE_LABELS})
 ARGS = None
 
 

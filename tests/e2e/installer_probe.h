@@ -14,6 +14,10 @@ std::string RawCommandLineUtf8();
 // on the host).
 bool SplashWindowExists();
 
+// Ends the program at once with `code`, as when it is killed from outside (Windows:
+// TerminateProcess of itself; host: the code as the exit status of an immediate _exit).
+[[noreturn]] void EndAbruptly(unsigned code);
+
 // The program's own file.
 std::filesystem::path OwnExecutablePath(const char* argv0);
 

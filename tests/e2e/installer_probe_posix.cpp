@@ -1,5 +1,7 @@
 #include "tests/e2e/installer_probe.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 namespace quillmar {
@@ -11,6 +13,10 @@ std::string RawCommandLineUtf8() {
 
 bool SplashWindowExists() {
   return false;
+}
+
+void EndAbruptly(unsigned code) {
+  _exit(static_cast<int>(code));
 }
 
 std::filesystem::path OwnExecutablePath(const char*) {

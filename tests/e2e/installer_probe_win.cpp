@@ -55,6 +55,11 @@ bool SplashWindowExists() {
   return search.found;
 }
 
+void EndAbruptly(unsigned code) {
+  TerminateProcess(GetCurrentProcess(), code);
+  ExitProcess(code);
+}
+
 std::filesystem::path OwnExecutablePath(const char*) {
   wchar_t path[32768];
   DWORD length = GetModuleFileNameW(nullptr, path, 32768);

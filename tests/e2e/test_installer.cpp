@@ -5,6 +5,8 @@
 //                            for every file under the directory of the program, path relative with '/'
 //   QUILLMAR_TEST_EXIT_CODE  the exit code (decimal, unsigned 32-bit), default 0
 //   QUILLMAR_TEST_SLEEP_MS   sleep this long before exiting
+//   QUILLMAR_TEST_READONLY   make this file (relative to the program's directory) read-only
+//   QUILLMAR_TEST_TERMINATE  when "1", end by being terminated instead of returning
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -61,6 +63,14 @@ int main(int, char** argv) {
   if (const char* sleepMs = std::getenv("QUILLMAR_TEST_SLEEP_MS")) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::strtoul(sleepMs, nullptr, 10)));
   }
+  if (const char* readOnly = std::getenv("QUILLMAR_TEST_READONLY")) {
+    std::filesystem::permissions(root / std::filesystem::u8path(readOnly), std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::group_write | std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+  }
   const char* code = std::getenv("QUILLMAR_TEST_EXIT_CODE");
-  return static_cast<int>(code != nullptr ? std::strtoul(code, nullptr, 10) : 0);
+  unsigned exitCode = static_cast<unsigned>(code != nullptr ? std::strtoul(code, nullptr, 10) : 0);
+  const char* terminate = std::getenv("QUILLMAR_TEST_TERMINATE");
+  if (terminate != nullptr && std::string(terminate) == "1") quillmar::EndAbruptly(exitCode);
+  return static_cast<int>(exitCode);
 }
