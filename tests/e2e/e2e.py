@@ -23,7 +23,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 from package_builder import (  # noqa: E402
-    DIRECTORY, FILE, SYMLINK, TarEntry, build_package, build_tar, fnv1a64, raw_package)
+    DIRECTORY, FILE, SYMLINK, TarEntry, build_package, build_tar, fnv1a64, raw_package, tar_header)
 
 CAPTION = "QUILLMAR 部署协议"
 UNPACK_FAILED = "运行环境释放失败，请检查磁盘空间后重试。"
