@@ -520,8 +520,8 @@ def case_killed_installer_still_cleaned_up(rig):
 
 
 def case_member_paths_longer_than_260(rig):
-    deep = "/".join(["segment-%02d-of-a-deep-runtime-tree" % i for i in range(6)])  # about 220 bytes
-    long_name = deep + "/" + "f" * 30 + ".txt"
+    deep = "/".join(["seg-%02d-deep-runtime-tree" % i for i in range(7)])
+    long_name = deep + "/" + "f" * 36 + ".txt"  # 215 bytes, split into prefix and name
     entries = installer_runtime([TarEntry(long_name, FILE, b"far down\n")])
     full = len(rig.windows_path(os.path.join(rig.temp, RUNTIME))) + 1 + len(long_name)
     expect(full > 260, "the path is only %d characters" % full)
