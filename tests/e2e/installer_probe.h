@@ -18,6 +18,10 @@ bool SplashWindowExists();
 // TerminateProcess of itself; host: the code as the exit status of an immediate _exit).
 [[noreturn]] void EndAbruptly(unsigned code);
 
+// `directory` in the form that lets the system walk paths longer than 260 characters below it
+// (Windows: the "\\?\" form; host: as it is).
+std::filesystem::path LongPathForm(const std::filesystem::path& directory);
+
 // The program's own file.
 std::filesystem::path OwnExecutablePath(const char* argv0);
 

@@ -19,6 +19,10 @@ void EndAbruptly(unsigned code) {
   _exit(static_cast<int>(code));
 }
 
+std::filesystem::path LongPathForm(const std::filesystem::path& directory) {
+  return directory;
+}
+
 std::filesystem::path OwnExecutablePath(const char*) {
   return std::filesystem::canonical("/proc/self/exe");
 }

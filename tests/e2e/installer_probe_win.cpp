@@ -60,6 +60,10 @@ void EndAbruptly(unsigned code) {
   ExitProcess(code);
 }
 
+std::filesystem::path LongPathForm(const std::filesystem::path& directory) {
+  return std::filesystem::path(L"\\\\?\\" + std::filesystem::absolute(directory).wstring());
+}
+
 std::filesystem::path OwnExecutablePath(const char*) {
   wchar_t path[32768];
   DWORD length = GetModuleFileNameW(nullptr, path, 32768);

@@ -47,7 +47,7 @@ int main(int, char** argv) {
   record += "cwd " + PathText(std::filesystem::current_path()) + "\n";
   record += std::string("splash ") + (quillmar::SplashWindowExists() ? "1" : "0") + "\n";
   std::filesystem::path self = quillmar::OwnExecutablePath(argv[0]);
-  std::filesystem::path root = self.parent_path();
+  std::filesystem::path root = quillmar::LongPathForm(self.parent_path());
   std::vector<std::string> files;
   for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
     if (!item.is_regular_file()) continue;
