@@ -51,7 +51,7 @@ int main(int, char** argv) {
   std::vector<std::string> files;
   for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
     if (!item.is_regular_file()) continue;
-    files.push_back("file " + PathText(std::filesystem::relative(item.path(), root)) + " " +
+    files.push_back("file " + PathText(item.path().lexically_relative(root)) + " " +
                     std::to_string(item.file_size()) + " " + std::to_string(HashFile(item.path())) + "\n");
   }
   std::sort(files.begin(), files.end());
