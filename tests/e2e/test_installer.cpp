@@ -40,6 +40,12 @@ std::string PathText(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
+// `path` below `root`, by its text: the long-path form has no lexical parent that the library
+// would recognise.
+std::filesystem::path RelativeTo(const std::filesystem::path& root, const std::filesystem::path& path) {
+  return std::filesystem::path(path.native().substr(root.native().size() + 1));
+}
+
 }  // namespace
 
 int main(int, char** argv) {
@@ -51,7 +57,7 @@ int main(int, char** argv) {
   std::vector<std::string> files;
   for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
     if (!item.is_regular_file()) continue;
-    files.push_back("file " + PathText(item.path().lexically_relative(root)) + " " +
+    files.push_back("file " + PathText(RelativeTo(root, item.path())) + " " +
                     std::to_string(item.file_size()) + " " + std::to_string(HashFile(item.path())) + "\n");
   }
   std::sort(files.begin(), files.end());
