@@ -70,7 +70,7 @@ int main(int, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::strtoul(sleepMs, nullptr, 10)));
   }
   if (const char* readOnly = std::getenv("QUILLMAR_TEST_READONLY")) {
-    std::filesystem::permissions(root / std::filesystem::u8path(readOnly), std::filesystem::perms::owner_write |
+    std::filesystem::permissions(self.parent_path() / std::filesystem::u8path(readOnly), std::filesystem::perms::owner_write |
                                      std::filesystem::perms::group_write | std::filesystem::perms::others_write,
                                  std::filesystem::perm_options::remove);
   }
