@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace quillmar {
@@ -18,9 +19,10 @@ bool SplashWindowExists();
 // TerminateProcess of itself; host: the code as the exit status of an immediate _exit).
 [[noreturn]] void EndAbruptly(unsigned code);
 
-// `directory` in the form that lets the system walk paths longer than 260 characters below it
-// (Windows: the "\\?\" form; host: as it is).
-std::filesystem::path LongPathForm(const std::filesystem::path& directory);
+// Calls `visit` for every regular file below `root`, with its path relative to `root` ('/'
+// separators, UTF-8) and a path by which it can be opened, also beyond 260 characters.
+void VisitFiles(const std::filesystem::path& root,
+                const std::function<void(const std::string& relative, const std::filesystem::path& file)>& visit);
 
 // The program's own file.
 std::filesystem::path OwnExecutablePath(const char* argv0);

@@ -19,8 +19,11 @@ void EndAbruptly(unsigned code) {
   _exit(static_cast<int>(code));
 }
 
-std::filesystem::path LongPathForm(const std::filesystem::path& directory) {
-  return directory;
+void VisitFiles(const std::filesystem::path& root,
+                const std::function<void(const std::string& relative, const std::filesystem::path& file)>& visit) {
+  for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
+    if (item.is_regular_file()) visit(item.path().lexically_relative(root).generic_string(), item.path());
+  }
 }
 
 std::filesystem::path OwnExecutablePath(const char*) {

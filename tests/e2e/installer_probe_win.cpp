@@ -5,13 +5,20 @@
 
 namespace quillmar {
 
+namespace {
+
+std::string ToUtf8(const std::wstring& text) {
+  int count = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<size_t>(count), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, narrow.data(), count, nullptr, nullptr);
+  narrow.resize(static_cast<size_t>(count) - 1);
+  return narrow;
+}
+
+}  // namespace
+
 std::string RawCommandLineUtf8() {
-  const wchar_t* line = GetCommandLineW();
-  int count = WideCharToMultiByte(CP_UTF8, 0, line, -1, nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<size_t>(count), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, line, -1, text.data(), count, nullptr, nullptr);
-  text.resize(static_cast<size_t>(count) - 1);
-  return text;
+  return ToUtf8(GetCommandLineW());
 }
 
 namespace {
@@ -60,8 +67,32 @@ void EndAbruptly(unsigned code) {
   ExitProcess(code);
 }
 
-std::filesystem::path LongPathForm(const std::filesystem::path& directory) {
-  return std::filesystem::path(L"\\\\?\\" + std::filesystem::absolute(directory).wstring());
+namespace {
+
+void VisitBelow(const std::wstring& directory, const std::string& relative,
+                const std::function<void(const std::string&, const std::filesystem::path&)>& visit) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((directory + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    std::wstring name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    std::string child = relative.empty() ? ToUtf8(name) : relative + "/" + ToUtf8(name);
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      VisitBelow(directory + L"\\" + name, child, visit);
+    } else {
+      visit(child, std::filesystem::path(directory + L"\\" + name));
+    }
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+}
+
+}  // namespace
+
+void VisitFiles(const std::filesystem::path& root,
+                const std::function<void(const std::string& relative, const std::filesystem::path& file)>& visit) {
+  // The "\\?\" form lifts the 260-character limit for everything below.
+  VisitBelow(L"\\\\?\\" + std::filesystem::absolute(root).wstring(), "", visit);
 }
 
 std::filesystem::path OwnExecutablePath(const char*) {

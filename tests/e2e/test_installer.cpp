@@ -21,29 +21,26 @@
 
 namespace {
 
-std::uint64_t HashFile(const std::filesystem::path& path) {
-  // FNV-1a, 64 bits: enough to tell any two test files apart.
+// "<size> <hash>" of a file's content; the hash is FNV-1a of 64 bits, enough to tell any two
+// test files apart.
+std::string SizeAndHash(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::uint64_t hash = 14695981039346656037ull;
+  std::uint64_t size = 0;
   char chunk[65536];
   while (in.read(chunk, sizeof(chunk)) || in.gcount() > 0) {
+    size += static_cast<std::uint64_t>(in.gcount());
     for (std::streamsize i = 0; i < in.gcount(); ++i) {
       hash ^= static_cast<unsigned char>(chunk[i]);
       hash *= 1099511628211ull;
     }
   }
-  return hash;
+  return std::to_string(size) + " " + std::to_string(hash);
 }
 
 std::string PathText(const std::filesystem::path& path) {
   std::u8string text = path.generic_u8string();
   return std::string(text.begin(), text.end());
-}
-
-// `path` below `root`, by its text: the long-path form has no lexical parent that the library
-// would recognise.
-std::filesystem::path RelativeTo(const std::filesystem::path& root, const std::filesystem::path& path) {
-  return std::filesystem::path(path.native().substr(root.native().size() + 1));
 }
 
 }  // namespace
@@ -53,13 +50,10 @@ int main(int, char** argv) {
   record += "cwd " + PathText(std::filesystem::current_path()) + "\n";
   record += std::string("splash ") + (quillmar::SplashWindowExists() ? "1" : "0") + "\n";
   std::filesystem::path self = quillmar::OwnExecutablePath(argv[0]);
-  std::filesystem::path root = quillmar::LongPathForm(self.parent_path());
   std::vector<std::string> files;
-  for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
-    if (!item.is_regular_file()) continue;
-    files.push_back("file " + PathText(RelativeTo(root, item.path())) + " " +
-                    std::to_string(item.file_size()) + " " + std::to_string(HashFile(item.path())) + "\n");
-  }
+  quillmar::VisitFiles(self.parent_path(), [&](const std::string& relative, const std::filesystem::path& file) {
+    files.push_back("file " + relative + " " + SizeAndHash(file) + "\n");
+  });
   std::sort(files.begin(), files.end());
   for (const std::string& line : files) record += line;
   if (const char* reportPath = std::getenv("QUILLMAR_TEST_REPORT")) {
