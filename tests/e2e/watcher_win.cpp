@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -163,6 +164,12 @@ const char* BoxIcon(HWND box) {
     if (candidate != nullptr && IsWindowVisible(candidate)) control = candidate;
   }
   if (control == nullptr) return "none";
+  // Other runs on the same desktop put their splashes and boxes at the centre of the screen, so
+  // the box is read in a corner place of its own, above everything.
+  DWORD process = 0;
+  GetWindowThreadProcessId(box, &process);
+  SetWindowPos(box, HWND_TOPMOST, 10 + static_cast<int>(process % 7) * 50, 10 + static_cast<int>(process / 7 % 5) * 40,
+               0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   Sleep(300);
   RECT place;
@@ -227,9 +234,10 @@ int wmain(int argc, wchar_t** argv) {
     for (HWND box : seen.boxes) {
       if (seen.splashNow) fprintf(report, "box_while_splash\n");
       HWND text = GetDlgItem(box, 0xFFFF);
+      const char* icon = BoxIcon(box);
+      for (int attempt = 0; attempt < 3 && strcmp(icon, "none") == 0; ++attempt) icon = BoxIcon(box);
       fprintf(report, "box owner=%d caption=%s text=%s icon=%s\n", GetWindow(box, GW_OWNER) != nullptr ? 1 : 0,
-              ToUtf8(WindowText(box)).c_str(), ToUtf8(text != nullptr ? WindowText(text) : L"").c_str(),
-              BoxIcon(box));
+              ToUtf8(WindowText(box)).c_str(), ToUtf8(text != nullptr ? WindowText(text) : L"").c_str(), icon);
       if (!job.watchDirectory.empty()) {
         DWORD attributes = GetFileAttributesW(job.watchDirectory.c_str());
         bool present = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
