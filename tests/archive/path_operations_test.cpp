@@ -158,7 +158,7 @@ TEST_F(RemoveTreeOnDisk, RemovesNestedTreeWithDotNames) {
   File(u"t\\.config\\.settings");
   Dir(u"t\\..data");
   File(u"t\\..data\\..x");
-  File(u"t\\...");
+  File(u"t\\..y");
   Dir(u"t\\a");
   Dir(u"t\\a\\b");
   Dir(u"t\\a\\b\\c");

@@ -26,6 +26,11 @@ bool WriteWholeFile(const WideString& path, const std::string& bytes);
 // Sets or clears the read-only attribute (POSIX: the write permission bits).
 void SetReadOnly(const WideString& path, bool readOnly);
 
+// Whether opening a read-only file for replacement is refused here, as Windows refuses it
+// (POSIX: the layer refuses it even to root; Wine run by root lets it through). Probes with a
+// file of its own in `directory`.
+bool ReadOnlyFilesAreProtected(const WideString& directory);
+
 // Makes `link` a directory link to `target` (POSIX: a symbolic link; Windows: a directory
 // symbolic link, where the system allows one). False when none could be made.
 bool MakeDirectoryLink(const WideString& link, const WideString& target);

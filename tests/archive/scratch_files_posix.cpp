@@ -43,6 +43,8 @@ void SetReadOnly(const WideString& path, bool readOnly) {
   chmod(ToNativePath(path).c_str(), readOnly ? 0444 : 0644);
 }
 
+bool ReadOnlyFilesAreProtected(const WideString&) { return true; }
+
 bool MakeDirectoryLink(const WideString& link, const WideString& target) {
   return symlink(ToNativePath(target).c_str(), ToNativePath(link).c_str()) == 0;
 }

@@ -56,6 +56,19 @@ void SetReadOnly(const WideString& path, bool readOnly) {
   SetFileAttributesW(ToSystemPath(path).c_str(), readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
 }
 
+bool ReadOnlyFilesAreProtected(const WideString& directory) {
+  WideString probe = directory + u"\\read-only-probe";
+  if (!WriteWholeFile(probe, "probe")) return false;
+  SetReadOnly(probe, true);
+  HANDLE file = CreateFileW(ToSystemPath(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  bool refused = file == INVALID_HANDLE_VALUE;
+  if (!refused) CloseHandle(file);
+  SetReadOnly(probe, false);
+  DeleteFileW(ToSystemPath(probe).c_str());
+  return refused;
+}
+
 bool MakeDirectoryLink(const WideString& link, const WideString& target) {
   // Unprivileged creation needs developer mode on Windows; Wine reports success without making
   // anything, so the result is checked on the disk.

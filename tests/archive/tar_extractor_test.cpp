@@ -290,6 +290,7 @@ TEST_F(Extraction, FileThatCannotBeOpenedFailsAtOnce) {
 TEST_F(Extraction, ReadOnlyFileIsNotReplaced) {
   ASSERT_TRUE(test::WriteWholeFile(At(u"locked.txt"), "original"));
   test::SetReadOnly(At(u"locked.txt"), true);
+  if (!test::ReadOnlyFilesAreProtected(scratch)) GTEST_SKIP() << "this system lets the user replace read-only files";
   std::string archive;
   AppendEntry(&archive, "locked.txt", "replacement");
   AppendEndMarker(&archive);
