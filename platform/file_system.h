@@ -37,7 +37,7 @@ bool RemoveDirectoryAt(const WideString& path);
 using FileHandle = void*;  // an open file; null stands for "could not be opened"
 
 // CreateFileW(path, GENERIC_WRITE, share 0, no security, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-// no template): an existing file is replaced. POSIX open(O_WRONLY | O_CREAT | O_TRUNC, 0666),
+// no template): an existing file is replaced. POSIX open(O_WRONLY | O_CREAT | O_TRUNC, 0777),
 // refusing to replace a read-only file as CREATE_ALWAYS does. Null on failure.
 FileHandle OpenFileForWrite(const WideString& path);
 
