@@ -211,6 +211,15 @@ TEST_F(RemoveTreeOnDisk, DirectoryLinkIsRemovedAsALink) {
   EXPECT_EQ(test::ListTree(root), expected);
 }
 
+TEST_F(RemoveTreeOnDisk, DanglingDirectoryLinkIsRemoved) {
+  Dir(u"t");
+  if (!test::MakeDirectoryLink(At(u"t\\dangling"), At(u"gone"))) {
+    GTEST_SKIP() << "this system cannot make a directory link here";
+  }
+  RemoveTree(At(u"t"));
+  EXPECT_TRUE(test::ListTree(root).empty());
+}
+
 TEST_F(RemoveTreeOnDisk, LinkToAFileIsRemovedAsALink) {
   File(u"outside.txt", "outside");
   Dir(u"t");
