@@ -1,7 +1,5 @@
 #include "archive/path_operations.h"
 
-#include <vector>
-
 #include "platform/file_system.h"
 #include "platform/text_conversion.h"
 
@@ -22,46 +20,47 @@ WideString Utf8ToWide(const std::string& text) {
   return wide;
 }
 
-void CreateParentDirectories(const WideString& path) {
+std::vector<size_t> DirectoryPrefixLengths(const WideString& path) {
+  std::vector<size_t> lengths;
   size_t last = path.find_last_of(u"\\/");
-  if (last == WideString::npos) return;
-  WideString parent = path.substr(0, last);
-  size_t attempted = 0;
+  if (last == WideString::npos) return lengths;
+  const size_t parentLength = last;  // the directory part: everything before the last separator
+  size_t attempted = 0;              // length of the prefix attempted last
   size_t start = 0;
-  if (parent.size() >= 2 && parent[1] == u':') {
-    attempted = 2;
+  if (parentLength >= 2 && path[1] == u':') {
+    attempted = 2;  // a drive designator counts as present
     start = 3;
   }
-  while (start <= parent.size()) {
+  while (start <= parentLength) {
     size_t end = start;
-    while (end < parent.size() && !IsSeparator(parent[end])) ++end;
+    while (end < parentLength && !IsSeparator(path[end])) ++end;
     if (end > attempted) {
-      MakeDirectory(parent.substr(0, end));
+      lengths.push_back(end);
       attempted = end;
     }
-    if (end >= parent.size()) return;
+    if (end == parentLength) break;
     start = end + 1;
   }
+  return lengths;
+}
+
+void CreateParentDirectories(const WideString& path) {
+  for (size_t length : DirectoryPrefixLengths(path)) MakeDirectory(path.substr(0, length));
 }
 
 void RemoveTree(const WideString& directory) {
-  // Collect first, then act: the listing stays open for this level only while it is read.
-  std::vector<DirectoryEntry> entries;
-  bool listed = ListDirectory(directory, [&](const DirectoryEntry& entry) {
-    if (entry.name != u"." && entry.name != u"..") entries.push_back(entry);
-  });
-  if (!listed) return;
-  for (const DirectoryEntry& entry : entries) {
+  bool listed = ListDirectory(directory, [&directory](const DirectoryEntry& entry) {
+    if (entry.name == u"." || entry.name == u"..") return;
     WideString child = directory + u"\\" + entry.name;
     if (entry.isDirectory && !entry.isReparsePoint) {
       RemoveTree(child);
     } else if (entry.isDirectory) {
-      RemoveDirectoryAt(child);
+      RemoveDirectoryAt(child);  // a directory link: the link goes, its target stays
     } else {
       DeleteFileAt(child);
     }
-  }
-  RemoveDirectoryAt(directory);
+  });
+  if (listed) RemoveDirectoryAt(directory);
 }
 
 }  // namespace quillmar

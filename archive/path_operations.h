@@ -2,22 +2,32 @@
 // None of them reports an error.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/platform_types.h"
 
 namespace quillmar {
 
 // UTF-8 to UTF-16 of a member name taken as NUL-terminated text; empty for empty input or when
-// the conversion fails. Malformed UTF-8 yields U+FFFD.
+// the conversion fails. Malformed UTF-8 yields U+FFFD; characters above U+FFFF surrogate pairs.
 WideString Utf8ToWide(const std::string& text);
 
+// The lengths of the prefixes of `path` that CreateParentDirectories attempts, in order: every
+// prefix of the directory part (all before the last '\' or '/') that ends just before a
+// separator, then the directory part itself; each longer than the one before, never an empty
+// prefix nor a drive designator ("C:") alone. Empty when `path` has no separator.
+std::vector<size_t> DirectoryPrefixLengths(const WideString& path);
+
 // Creates, shortest first, every directory on the way to the last component of `path`
-// ('\' and '/' both separate). Failures are ignored.
+// ('\' and '/' both separate), one attempt per DirectoryPrefixLengths entry. Failures are
+// ignored: an attempt on a directory that exists fails harmlessly.
 void CreateParentDirectories(const WideString& path);
 
-// Deletes `directory` and everything under it, depth first. Directory links are removed as
-// links, their targets left alone. Whatever cannot be deleted stays, with its ancestors.
+// Deletes `directory` (no trailing separator) and everything under it, depth first, while its
+// listing is read. Directory links are removed as links, their targets left alone. Whatever
+// cannot be deleted (a read-only file, say) stays, with every directory above it.
 void RemoveTree(const WideString& directory);
 
 }  // namespace quillmar

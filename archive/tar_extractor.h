@@ -8,9 +8,12 @@
 
 namespace quillmar {
 
-// Walks the archive buffer[0 .. length), creating its directories and regular files under
-// `runtimeDirectory` and raising *progress toward 95 (never lowering it). True when the walk
-// ended normally; false on the first entry that could not be written.
+// Walks the archive buffer[0 .. length) from its first header, creating its directories and
+// regular files under `runtimeDirectory` and raising *progress toward 95 (never lowering it).
+// Other entry types create nothing. True when the walk ended normally: fewer than 512 bytes
+// left for a header, or an end marker. False at the first regular file that cannot be opened
+// or written, at a member name that would land outside `runtimeDirectory` or on a device, and
+// at an entry whose data runs past the end of the buffer; no byte beyond `length` is read.
 bool ExtractTar(const std::uint8_t* buffer, std::uint64_t length, const WideString& runtimeDirectory,
                 std::atomic<std::int32_t>* progress);
 

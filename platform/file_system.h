@@ -25,16 +25,20 @@ struct DirectoryEntry {
 // listing cannot start (missing, not a directory, unreadable).
 bool ListDirectory(const WideString& directory, const std::function<void(const DirectoryEntry&)>& visit);
 
-// DeleteFileW; POSIX unlink of anything that is not a directory. Result ignored by callers.
+// DeleteFileW; POSIX unlink of anything that is not a directory. Like Windows, POSIX refuses a
+// read-only file (no owner write bit) even when permissions would allow it, as they do for root;
+// a symbolic link is removed as itself. Result ignored by callers.
 bool DeleteFileAt(const WideString& path);
 
-// RemoveDirectoryW; POSIX rmdir, or unlink when the path is a symbolic link to a directory.
+// RemoveDirectoryW; POSIX rmdir, or unlink when the path is a symbolic link to a directory (the
+// link goes, its target stays, as with a junction).
 bool RemoveDirectoryAt(const WideString& path);
 
 using FileHandle = void*;  // an open file; null stands for "could not be opened"
 
 // CreateFileW(path, GENERIC_WRITE, share 0, no security, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-// no template); POSIX open(O_WRONLY | O_CREAT | O_TRUNC, 0666). Null on failure.
+// no template): an existing file is replaced. POSIX open(O_WRONLY | O_CREAT | O_TRUNC, 0777),
+// refusing to replace a read-only file as CREATE_ALWAYS does. Null on failure.
 FileHandle OpenFileForWrite(const WideString& path);
 
 // WriteFile(handle, data, count, &written, no overlapped). Returns false on failure; on success

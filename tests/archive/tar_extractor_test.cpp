@@ -1,0 +1,396 @@
+#include "archive/tar_extractor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "tests/archive/scratch_files.h"
+#include "tests/archive/ustar_writer.h"
+
+namespace quillmar {
+namespace {
+
+using test::AppendDirectory;
+using test::AppendEndMarker;
+using test::AppendEntry;
+using test::KindOf;
+using test::PathKind;
+
+const std::string kChineseDirectory = "\xE5\xAE\x89\xE8\xA3\x85";             // 安装
+const std::string kChineseFile = "\xE7\xA8\x8B\xE5\xBA\x8F.txt";             // 程序.txt
+const WideString kChineseDirectoryWide = u"\u5B89\u88C5";
+const WideString kChineseFileWide = u"\u7A0B\u5E8F.txt";
+
+std::string Pattern(size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  std::uint32_t state = seed * 2654435761u + 1;
+  for (char& c : bytes) {
+    state = state * 1664525u + 1013904223u;
+    c = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+// The runtime directory is `rt` inside a scratch directory, so that anything written beside
+// it, or anywhere above it, shows up in the scratch directory's listing.
+class Extraction : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch = test::MakeScratchDirectory();
+    ASSERT_FALSE(scratch.empty());
+    runtime = scratch + u"\\rt";
+    ASSERT_TRUE(MakeDirectory(runtime));
+  }
+  void TearDown() override { test::CleanUpTree(scratch); }
+
+  // The archive is copied into a buffer of exactly its size, so that a read past its end is
+  // caught by the address sanitizer on the host.
+  bool Extract(const std::string& archive) { return Extract(archive, archive.size()); }
+  bool Extract(const std::string& archive, std::uint64_t length) {
+    std::vector<std::uint8_t> exact(archive.begin(), archive.begin() + static_cast<std::ptrdiff_t>(length));
+    return ExtractTar(exact.data(), length, runtime, &progress);
+  }
+
+  WideString At(const WideString& relative) const { return runtime + u"\\" + relative; }
+  std::string Content(const WideString& relative) const {
+    std::string bytes;
+    EXPECT_TRUE(test::ReadWholeFile(At(relative), &bytes)) << test::Narrow(relative);
+    return bytes;
+  }
+  std::vector<WideString> Tree() const { return test::ListTree(runtime); }
+
+  WideString scratch;
+  WideString runtime;
+  std::atomic<std::int32_t> progress{5};
+};
+
+TEST_F(Extraction, WritesDirectoriesAndFilesByteForByte) {
+  const std::string big = Pattern(5 * 1024 * 1024 / 2, 1);  // written in three requests
+  const std::string small = Pattern(700, 2);
+  std::string archive;
+  AppendDirectory(&archive, "bin/");
+  AppendEntry(&archive, "bin/QuillmarInstaller.exe", small);
+  AppendEntry(&archive, "bin/empty.dat", "");
+  AppendEntry(&archive, "data/deep/nested/big.bin", big);  // parents have no entries
+  AppendEntry(&archive, kChineseDirectory + "/" + kChineseFile, "\xE4\xBD\xA0\xE5\xA5\xBD");
+  AppendEntry(&archive, "old-style", "nul type flag", '\0');
+  AppendDirectory(&archive, "empty-dir");  // no trailing '/'
+  AppendEndMarker(&archive);
+
+  ASSERT_TRUE(Extract(archive));
+
+  std::vector<WideString> expected = {
+      u"bin",
+      u"bin\\QuillmarInstaller.exe",
+      u"bin\\empty.dat",
+      u"data",
+      u"data\\deep",
+      u"data\\deep\\nested",
+      u"data\\deep\\nested\\big.bin",
+      u"empty-dir",
+      u"old-style",
+      kChineseDirectoryWide,
+      kChineseDirectoryWide + u"\\" + kChineseFileWide,
+  };
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Tree(), expected);
+  EXPECT_EQ(KindOf(At(u"empty-dir")), PathKind::kDirectory);
+  EXPECT_EQ(Content(u"bin\\QuillmarInstaller.exe"), small);
+  EXPECT_EQ(Content(u"bin\\empty.dat"), "");
+  EXPECT_TRUE(Content(u"data\\deep\\nested\\big.bin") == big);
+  EXPECT_EQ(Content(kChineseDirectoryWide + u"\\" + kChineseFileWide), "\xE4\xBD\xA0\xE5\xA5\xBD");
+  EXPECT_EQ(Content(u"old-style"), "nul type flag");
+  // The end marker's two blocks follow the last entry: 90 * next / length stays below 90.
+  EXPECT_EQ(progress.load(), 5 + static_cast<int>(90 * (archive.size() - 1024) / archive.size()));
+}
+
+TEST_F(Extraction, ReplacesAnExistingFile) {
+  ASSERT_TRUE(test::WriteWholeFile(At(u"config.ini"), std::string(5000, 'o')));
+  std::string archive;
+  AppendEntry(&archive, "config.ini", "new");
+  AppendEndMarker(&archive);
+  ASSERT_TRUE(Extract(archive));
+  EXPECT_EQ(Content(u"config.ini"), "new");
+}
+
+TEST_F(Extraction, ExistingDirectoryAndDotEntriesChangeNothing) {
+  ASSERT_TRUE(MakeDirectory(At(u"d")));
+  ASSERT_TRUE(test::WriteWholeFile(At(u"d\\keep"), "keep"));
+  std::string archive;
+  AppendDirectory(&archive, "d/");
+  AppendDirectory(&archive, "./");
+  AppendEntry(&archive, "./top.txt", "top");
+  AppendEndMarker(&archive);
+  ASSERT_TRUE(Extract(archive));
+  EXPECT_EQ(Tree(), (std::vector<WideString>{u"d", u"d\\keep", u"top.txt"}));
+}
+
+TEST_F(Extraction, EntryNamedDotIsPassedOverWithItsData) {
+  std::string data;  // reads as a header for "wrong.txt" if the walk did not step over it
+  AppendEntry(&data, "wrong.txt", "w");
+  std::string archive;
+  AppendEntry(&archive, ".", data);
+  AppendEntry(&archive, "after.txt", "after");
+  AppendEndMarker(&archive);
+  ASSERT_TRUE(Extract(archive));
+  EXPECT_EQ(Tree(), std::vector<WideString>{u"after.txt"});
+}
+
+TEST_F(Extraction, DotEntryAloneLeavesProgressAlone) {
+  std::string archive;
+  AppendDirectory(&archive, ".");
+  AppendEndMarker(&archive);
+  ASSERT_TRUE(Extract(archive));
+  EXPECT_EQ(progress.load(), 5);
+  EXPECT_TRUE(Tree().empty());
+}
+
+TEST_F(Extraction, OtherTypeFlagsCreateNothingAndAreSteppedOver) {
+  std::string archive;
+  const char flags[] = {'1', '2', '3', '4', '6', '7', 'x', 'g', 'L', 'K'};
+  int index = 0;
+  for (char flag : flags) {
+    std::string member = std::string("special-") + flag;
+    // Each one carries data that, if it were read as a header, would name another file.
+    std::string data;
+    AppendEntry(&data, "wrong-" + std::string(1, flag), "wrong");
+    AppendEntry(&archive, member, flag == 'L' ? "long-name-from-record" : data, flag);
+    AppendEntry(&archive, "file-" + std::to_string(index++), "ok");
+  }
+  AppendEndMarker(&archive);
+  ASSERT_TRUE(Extract(archive));
+  std::vector<WideString> expected;
+  for (int i = 0; i < index; ++i) {
+    std::string name = "file-" + std::to_string(i);
+    expected.push_back(WideString(name.begin(), name.end()));
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Tree(), expected);
+}
+
+TEST_F(Extraction, EndMarkerStopsTheWalk) {
+  std::string archive;
+  AppendEntry(&archive, "before.txt", "b");
+  AppendEndMarker(&archive);
+  AppendEntry(&archive, "after.txt", "a");
+  ASSERT_TRUE(Extract(archive));
+  EXPECT_EQ(Tree(), std::vector<WideString>{u"before.txt"});
+}
+
+TEST_F(Extraction, OnlyTheFirstByteOfTheEndMarkerIsLookedAt) {
+  std::string archive;
+  AppendEntry(&archive, "before.txt", "b");
+  test::UstarHeaderFields fields;
+  fields.name = "";
+  fields.prefix = "has/a/prefix";
+  std::string marker = test::UstarHeader(fields);
+  marker[1] = 'x';  // the rest of the name field is not empty either
+  archive += marker;
+  AppendEntry(&archive, "after.txt", "a");
+  ASSERT_TRUE(Extract(archive));
+  EXPECT_EQ(Tree(), std::vector<WideString>{u"before.txt"});
+}
+
+TEST_F(Extraction, NoEndMarkerEndsAfterTheLastWholeBlock) {
+  std::string archive;
+  AppendEntry(&archive, "a.txt", std::string(600, 'a'));
+  AppendEntry(&archive, "b.txt", "b");
+  archive += std::string(511, '\x01');  // less than a header's worth after the last entry
+  ASSERT_TRUE(Extract(archive));
+  EXPECT_EQ(Tree(), (std::vector<WideString>{u"a.txt", u"b.txt"}));
+  EXPECT_EQ(Content(u"a.txt"), std::string(600, 'a'));
+}
+
+TEST_F(Extraction, ArchiveEndingRightAfterTheLastDataBlock) {
+  std::string archive;
+  AppendEntry(&archive, "only.txt", std::string(512, 'z'));
+  ASSERT_TRUE(Extract(archive));
+  EXPECT_EQ(Content(u"only.txt"), std::string(512, 'z'));
+  EXPECT_EQ(progress.load(), 95);
+}
+
+TEST_F(Extraction, ShortBuffersCreateNothing) {
+  std::string archive;
+  AppendEntry(&archive, "x.txt", "x");
+  EXPECT_TRUE(Extract(archive, 511));
+  EXPECT_TRUE(Extract(archive, 0));
+  EXPECT_TRUE(Extract(std::string(512, '\0')));
+  EXPECT_TRUE(Tree().empty());
+  EXPECT_EQ(progress.load(), 5);
+}
+
+TEST_F(Extraction, ProgressOfAHundredByteFileInFourBlocks) {
+  std::string archive;
+  AppendEntry(&archive, "f.txt", std::string(100, 'f'));
+  AppendEndMarker(&archive);
+  ASSERT_EQ(archive.size(), 2048u);
+  ASSERT_TRUE(Extract(archive));
+  EXPECT_EQ(progress.load(), 50);
+}
+
+TEST_F(Extraction, ProgressIsNeverLowered) {
+  progress = 80;
+  std::string archive;
+  AppendEntry(&archive, "f.txt", "f");
+  AppendEndMarker(&archive);
+  ASSERT_TRUE(Extract(archive));
+  EXPECT_EQ(progress.load(), 80);
+}
+
+TEST_F(Extraction, PathsLongerThanTheClassicLimit) {
+  // A runtime directory of some length, and a member name that fills both name fields.
+  const WideString base = runtime + u"\\" + WideString(80, u'r');
+  ASSERT_TRUE(MakeDirectory(base));
+  std::string prefix;
+  WideString expected;
+  for (int level = 0; level < 4; ++level) {
+    std::string part = "level-" + std::to_string(level) + "-" + std::string(28, 'd');
+    if (!prefix.empty()) prefix += "/";
+    prefix += part;
+    if (!expected.empty()) expected += u"\\";
+    expected += WideString(part.begin(), part.end());
+  }
+  prefix += "/" + kChineseDirectory;
+  expected += u"\\" + kChineseDirectoryWide;
+  const std::string tail(40, 't');
+  const std::string name = tail + "/" + tail + "/" + kChineseFile;
+  ASSERT_LE(prefix.size(), 155u);
+  ASSERT_LE(name.size(), 100u);
+  const WideString wideTail(tail.begin(), tail.end());
+  const WideString fileRelative = expected + u"\\" + wideTail + u"\\" + wideTail + u"\\" + kChineseFileWide;
+  ASSERT_GT((base + u"\\" + fileRelative).size(), 300u);
+
+  std::string archive;
+  AppendDirectory(&archive, prefix + "/");
+  AppendEntry(&archive, name, "long", '0', prefix);
+  AppendEndMarker(&archive);
+  std::vector<std::uint8_t> exact(archive.begin(), archive.end());
+  ASSERT_TRUE(ExtractTar(exact.data(), exact.size(), base, &progress));
+  std::string bytes;
+  ASSERT_TRUE(test::ReadWholeFile(base + u"\\" + fileRelative, &bytes));
+  EXPECT_EQ(bytes, "long");
+  EXPECT_EQ(KindOf(base + u"\\" + expected), PathKind::kDirectory);
+}
+
+TEST_F(Extraction, FileThatCannotBeOpenedFailsAtOnce) {
+  std::string archive;
+  AppendEntry(&archive, "blocker", "I am a file");
+  AppendEntry(&archive, "blocker/inside.txt", "cannot be made");
+  AppendEntry(&archive, "later.txt", "never reached");
+  AppendEndMarker(&archive);
+  EXPECT_FALSE(Extract(archive));
+  EXPECT_EQ(Tree(), std::vector<WideString>{u"blocker"});
+  // The progress value keeps what the last completed entry gave it.
+  EXPECT_EQ(progress.load(), 5 + static_cast<int>(90 * 1024 / archive.size()));
+}
+
+TEST_F(Extraction, ReadOnlyFileIsNotReplaced) {
+  ASSERT_TRUE(test::WriteWholeFile(At(u"locked.txt"), "original"));
+  test::SetReadOnly(At(u"locked.txt"), true);
+  if (!test::ReadOnlyFilesAreProtected(scratch)) GTEST_SKIP() << "this system lets the user replace read-only files";
+  std::string archive;
+  AppendEntry(&archive, "locked.txt", "replacement");
+  AppendEndMarker(&archive);
+  EXPECT_FALSE(Extract(archive));
+  EXPECT_EQ(Content(u"locked.txt"), "original");
+}
+
+TEST_F(Extraction, DirectoryThatCannotBeMadeDoesNotStopTheWalk) {
+  std::string archive;
+  AppendEntry(&archive, "taken", "file");
+  AppendDirectory(&archive, "taken/");
+  AppendEntry(&archive, "next.txt", "next");
+  AppendEndMarker(&archive);
+  ASSERT_TRUE(Extract(archive));
+  EXPECT_EQ(Tree(), (std::vector<WideString>{u"next.txt", u"taken"}));
+}
+
+// ---- Entries whose data would lie past the end of the buffer ----
+
+TEST_F(Extraction, DataRunningPastTheEndFailsWithoutReadingIt) {
+  std::string archive;
+  AppendEntry(&archive, "first.txt", "1");
+  test::UstarHeaderFields fields;
+  fields.name = "truncated.bin";
+  fields.size = 5000;
+  archive += test::UstarHeader(fields);
+  archive += std::string(1024, 'd');  // only two of the ten data blocks are there
+  EXPECT_FALSE(Extract(archive));
+  EXPECT_EQ(Tree(), std::vector<WideString>{u"first.txt"});
+}
+
+TEST_F(Extraction, DataOfOtherEntryTypesMustFitToo) {
+  std::string archive;
+  test::UstarHeaderFields fields;
+  fields.name = "some-link";
+  fields.typeflag = '2';
+  fields.size = 0xFFFFFFFFu;
+  archive += test::UstarHeader(fields);
+  archive += std::string(512, 'd');
+  EXPECT_FALSE(Extract(archive));
+  EXPECT_TRUE(Tree().empty());
+}
+
+TEST_F(Extraction, MissingPaddingAfterTheLastDataIsNoFault) {
+  std::string archive;
+  AppendEntry(&archive, "f.txt", std::string(100, 'f'));
+  archive.resize(512 + 100);  // the data is whole, its block's padding is not
+  ASSERT_TRUE(Extract(archive));
+  EXPECT_EQ(Content(u"f.txt"), std::string(100, 'f'));
+  EXPECT_EQ(progress.load(), 95);
+}
+
+// ---- Member names that must not reach the file system ----
+
+class HostileMemberName : public Extraction, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HostileMemberName, FailsAndWritesNothingOutside) {
+  std::string archive;
+  AppendEntry(&archive, "before.txt", "b");
+  AppendEntry(&archive, GetParam(), "payload");
+  AppendEntry(&archive, "after.txt", "a");
+  AppendEndMarker(&archive);
+  const std::int32_t before = 5 + static_cast<std::int32_t>(90 * 1024 / archive.size());  // after the first entry
+  EXPECT_FALSE(Extract(archive));
+  EXPECT_EQ(test::ListTree(scratch), (std::vector<WideString>{u"rt", u"rt\\before.txt"}));
+  EXPECT_EQ(progress.load(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, HostileMemberName,
+                         ::testing::Values("..", "../x", "a/../../x", "..\\x", ".. /x", "... /x", "a/.../x",
+                                           "sub/..", "C:x", "C:/x", "x:y", "file.txt:stream", "CON", "nul.txt",
+                                           "COM1 ", "AUX.js", "dir/prn.log", "COM\xC2\xB9", "CONIN$", "CONOUT$",
+                                           "con.", "nul . txt"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return "Case" + std::to_string(info.index);
+                         });
+
+TEST_F(Extraction, HostileDirectoryAndLinkEntriesFailToo) {
+  std::string archive;
+  AppendDirectory(&archive, "../escaped/");
+  AppendEndMarker(&archive);
+  EXPECT_FALSE(Extract(archive));
+  std::string links;
+  AppendEntry(&links, "../link", "", '2');
+  AppendEndMarker(&links);
+  EXPECT_FALSE(Extract(links));
+  EXPECT_EQ(test::ListTree(scratch), std::vector<WideString>{u"rt"});
+}
+
+TEST_F(Extraction, LeadingSeparatorsLandInsideTheRuntimeDirectory) {
+  std::string archive;
+  AppendEntry(&archive, "/etc/x", "slash");
+  AppendEntry(&archive, "\\\\srv\\share\\y", "unc");
+  AppendEndMarker(&archive);
+  ASSERT_TRUE(Extract(archive));
+  EXPECT_EQ(test::ListTree(scratch), (std::vector<WideString>{u"rt", u"rt\\etc", u"rt\\etc\\x", u"rt\\srv",
+                                                              u"rt\\srv\\share", u"rt\\srv\\share\\y"}));
+  EXPECT_EQ(Content(u"etc\\x"), "slash");
+  EXPECT_EQ(Content(u"srv\\share\\y"), "unc");
+}
+
+}  // namespace
+}  // namespace quillmar
