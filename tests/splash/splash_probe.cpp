@@ -20,7 +20,7 @@
 //   --close-test           send close requests while the splash shows and check that they change nothing
 //   --screenshot FILE      save the splash as a BMP ...
 //   --screenshot-at P      ... once the bar shows at least P percent (default 0)
-//   --skip-box-text TEXT   a box with exactly this text ends the probe with exit code 77 (skipped)
+//   --temp DIR             the program's temporary directory (TMP and TEMP of its environment)
 //   --timeout-ms N         the whole run (default 90000)
 // Output: one "probe: ..." line per observation, "FAIL: ..." per fault; exit 0 when all held.
 #include <windows.h>
@@ -57,7 +57,7 @@ struct Options {
   bool closeTest = false;
   std::wstring screenshot;
   int screenshotAt = 0;
-  std::wstring skipBoxText;
+  std::wstring temp;
   DWORD timeoutMs = 90000;
 };
 
@@ -166,11 +166,15 @@ Frame Capture(const RECT& rect) {
   return frame;
 }
 
-// A frame is the splash's own picture only when its fixed parts show: the background and the
-// frame pen. The last copies of a closing window may show the screen behind it instead.
+// A frame is the splash's whole picture only when every part shows: background, frame pen,
+// title, status line, the bar's right end and the label. The first copies of a window that is
+// still being painted, and the last ones of a closing window, fail this.
 bool ShowsSplash(const Frame& frame) {
+  COLORREF barEnd = frame.At(417, kBarRow);
   return frame.At(10, 10) == kBackground && frame.At(1, 85) == kFrame && frame.At(438, 85) == kFrame &&
-         frame.At(200, 150) == kBackground;
+         frame.At(200, 150) == kBackground && (barEnd == kTrack || barEnd == kFill) &&
+         frame.CountNear({92, 30, 400, 58}, kFrame, 60) > 0 && frame.CountNear({92, 62, 400, 90}, kStatus, 60) > 0 &&
+         frame.CountNear({378, 122, 438, 150}, kLabel, 60) > 0;
 }
 
 bool SaveBmp(const std::wstring& path, const Frame& frame) {
@@ -354,7 +358,7 @@ bool ParseOptions(int argc, wchar_t** argv, Options* options) {
     else if (name == L"--close-test") options->closeTest = true;
     else if (name == L"--screenshot") options->screenshot = value();
     else if (name == L"--screenshot-at") options->screenshotAt = std::wcstol(value().c_str(), nullptr, 10);
-    else if (name == L"--skip-box-text") options->skipBoxText = value();
+    else if (name == L"--temp") options->temp = value();
     else if (name == L"--timeout-ms") options->timeoutMs = std::wcstoul(value().c_str(), nullptr, 10);
     else return false;
   }
@@ -375,6 +379,10 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   SetProcessDPIAware();
+  if (!options.temp.empty()) {
+    SetEnvironmentVariableW(L"TMP", options.temp.c_str());
+    SetEnvironmentVariableW(L"TEMP", options.temp.c_str());
+  }
 
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
@@ -400,7 +408,6 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<int> widths;        // distinct fill widths in the order seen
   int lastWidth = -1;
   int boxes = 0;
-  bool skipped = false;
   bool exited = false;
 
   while (!timedOut()) {
@@ -425,7 +432,6 @@ int wmain(int argc, wchar_t** argv) {
       GetWindowTextW(GetDlgItem(box, 0xFFFF), text, 512);
       std::printf("probe: message box \"%s\": \"%s\" (splash %s)\n", Utf8(caption).c_str(), Utf8(text).c_str(),
                   splash == nullptr ? "never seen" : (visible ? "shown" : "gone"));
-      if (!options.skipBoxText.empty() && options.skipBoxText == text) skipped = true;
       ++boxes;
       SendMessageW(box, WM_COMMAND, IDOK, 0);
       Sleep(100);
@@ -494,10 +500,6 @@ int wmain(int argc, wchar_t** argv) {
   CloseHandle(child.hThread);
   CloseHandle(child.hProcess);
 
-  if (skipped) {
-    std::printf("SKIPPED: the program ended with the box it was told to skip on\n");
-    return 77;
-  }
   Check(splash != nullptr, "the splash was never seen visible");
   Check(checkedPicture, "the splash's picture was never seen whole");
   if (options.closeTest) Check(closeRequested && closeAt == 0, "the close requests were not checked");
