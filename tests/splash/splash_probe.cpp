@@ -119,6 +119,32 @@ HWND FindProcessWindow(const wchar_t* className, DWORD process, bool visibleOnly
   return search.found;
 }
 
+// Whether a visible window above the splash (enumerated before it: top-level windows come
+// top to bottom) covers part of it, for example another program's splash on the shared display.
+struct Cover {
+  HWND splash;
+  RECT rect;
+  bool covered;
+};
+
+BOOL CALLBACK MatchCover(HWND window, LPARAM argument) {
+  auto* cover = reinterpret_cast<Cover*>(argument);
+  if (window == cover->splash) return FALSE;
+  RECT other;
+  RECT overlap;
+  if (IsWindowVisible(window) && GetWindowRect(window, &other) && IntersectRect(&overlap, &other, &cover->rect)) {
+    cover->covered = true;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+bool IsCovered(HWND splash, const RECT& rect) {
+  Cover cover{splash, rect, false};
+  EnumWindows(MatchCover, reinterpret_cast<LPARAM>(&cover));
+  return cover.covered;
+}
+
 // What the screen shows at the splash's place: a top-down 32-bit copy of the window rectangle.
 struct Frame {
   std::vector<DWORD> pixels;  // 0x00RRGGBB as the DIB stores them
@@ -444,9 +470,11 @@ int wmain(int argc, wchar_t** argv) {
         GetWindowRect(splash, &splashRect);
         checkedWindow = true;
       }
+      bool coveredBefore = IsCovered(splash, splashRect);
       Frame frame = Capture(splashRect);
-      // Keep only copies taken while the window stood: visible before and after, picture intact.
-      if (IsWindowVisible(splash) && ShowsSplash(frame)) {
+      // Keep only copies taken while the window stood, uncovered: visible before and after,
+      // the picture whole.
+      if (!coveredBefore && !IsCovered(splash, splashRect) && IsWindowVisible(splash) && ShowsSplash(frame)) {
         int width = frame.FillWidth();
         if (width != lastWidth) {
           std::printf("probe: fill width %d at %lu ms\n", width, elapsed());

@@ -23,7 +23,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
   WindowHandle splash = CreateSplashWindow(instance);
   std::atomic<std::int32_t> progress{0};
   g_progress = &progress;
-  ThreadId mainThread = CurrentThreadId();
+  ThreadId mainThread = PrepareMessageQueue();
 
   std::thread worker([&] {
     DWORD step = static_cast<DWORD>(durationMs / 100);
