@@ -8,7 +8,7 @@ Cases:
   stand_in           the slow stand-in driver: the real splash with a bar that moves for seconds
   bootstrap_failure  the bootstrap with a package whose DEFLATE data is broken: the splash, then
                      the unpack-failure box, exit code 1
-  bootstrap_unpack   the bootstrap with a package of a few hundred files: the bar moves while
+  bootstrap_unpack   the bootstrap with a package of 3000 small files: the bar moves for seconds while
                      the tree is written, the splash is gone before the installer starts, exit 0.
                      Skipped (77) while the bootstrap cannot unpack it ("[error] inflate
                      failed" or "[error] tar extract failed" in the boot log).
@@ -116,7 +116,7 @@ def main():
             with open(args.installer, "rb") as f:
                 installer = f.read()
             members = [("QuillmarInstaller.exe", installer), ("data/", b"")]
-            members += [("data/part%04d.bin" % i, filler(i, 192 * 1024)) for i in range(320)]
+            members += [("data/part%04d.bin" % i, filler(i, 16 * 1024)) for i in range(3000)]
             data = package(tar_archive(members))
             probe += ["--screenshot-at", "30", "--close-test", "--expect-motion", "4", "--expect-fill",
                       "--expect-no-box", "--expect-exit", "0"]
