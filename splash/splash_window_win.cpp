@@ -1,3 +1,5 @@
+// The splash window on Windows: its class, the window procedure (one On... function per
+// message it handles) and the painter that draws a computed layout.
 #include <windows.h>
 
 #include <iterator>
@@ -12,7 +14,7 @@ namespace {
 constexpr wchar_t kSplashClassName[] = L"QuillmarBootstrapSplash";
 constexpr wchar_t kSplashFontFace[] = L"Microsoft YaHei UI";
 constexpr WORD kIconResourceId = 1;
-constexpr int kClassIconSize = 32;     // the class icon: the 32-pixel image of the group
+constexpr int kClassIconSize = 32;       // the class icon: the 32-pixel image of the group
 constexpr int kSplashIconLoadSize = 48;  // the drawn picture: the 48-pixel image, shown at 54
 constexpr UINT_PTR kRefreshTimerId = 1;
 constexpr UINT kRefreshIntervalMs = 50;
