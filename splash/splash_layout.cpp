@@ -1,0 +1,47 @@
+#include "splash/splash_layout.h"
+
+#include <cstdio>
+
+namespace quillmar {
+namespace {
+
+WideString FormatPercent(std::int32_t percent) {
+  char digits[32];
+  int length = std::snprintf(digits, sizeof(digits), "%d%%", static_cast<int>(percent));
+  return WideString(digits, digits + (length > 0 ? length : 0));
+}
+
+}  // namespace
+
+std::int32_t ClampProgress(std::int32_t progress) {
+  if (progress < 0) return 0;
+  if (progress > 100) return 100;
+  return progress;
+}
+
+SplashLayout ComputeSplashLayout(std::int32_t width, std::int32_t height, std::int32_t progress) {
+  SplashLayout layout;
+  layout.percent = ClampProgress(progress);
+  layout.client = {0, 0, width, height};
+  layout.frame = {1, 1, width - 1, height - 1};
+  layout.icon = {22, 30};
+  layout.title = {92, 30};
+  layout.status = {92, 62};
+  layout.track = {22, 100, width - 22, 116};
+  // Product first, then the truncating division, so the bar ends exactly at the track's edge
+  // at 100 %.
+  layout.fill = {22, 100, 22 + (width - 44) * layout.percent / 100, 116};
+  layout.label = {width - 62, 122};
+  layout.labelText = FormatPercent(layout.percent);
+  return layout;
+}
+
+SplashPoint SplashWindowOrigin(std::int32_t screenWidth, std::int32_t screenHeight) {
+  return {(screenWidth - kSplashWidth) / 2, (screenHeight - kSplashHeight) / 2};
+}
+
+bool SplashNeedsRepaint(std::int32_t paintedPercent, std::int32_t progress) {
+  return ClampProgress(progress) != paintedPercent;
+}
+
+}  // namespace quillmar

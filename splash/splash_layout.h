@@ -1,0 +1,74 @@
+// Where everything of the splash goes: a pure function of the client size and the progress
+// value, shared by the Windows painter and the host tests.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform_types.h"
+
+namespace quillmar {
+
+// The window as created: no frame, so this is also the client size.
+constexpr std::int32_t kSplashWidth = 440;
+constexpr std::int32_t kSplashHeight = 170;
+
+// The texts, drawn in full.
+inline constexpr char16_t kSplashTitle[] = u"QUILLMAR  //  部署协议";
+inline constexpr char16_t kSplashStatus[] = u"正在释放运行环境，请稍候...";
+
+// Colours as 0x00BBGGRR (red in the lowest byte), the form the painter hands to GDI.
+constexpr std::uint32_t kSplashBackgroundColour = 0x140B04;  // fill of the whole client area
+constexpr std::uint32_t kSplashFrameColour = 0xFFE500;       // frame pen and title text
+constexpr std::uint32_t kSplashStatusColour = 0xC8D79A;      // status line text
+constexpr std::uint32_t kSplashTrackColour = 0x2A1C0A;       // progress track
+constexpr std::uint32_t kSplashFillColour = 0xD62BFF;        // progress fill
+constexpr std::uint32_t kSplashLabelColour = 0xFFFDC2;       // percentage label text
+
+// Pen width of the frame and the size at which the icon is drawn.
+constexpr std::int32_t kSplashFrameWidth = 2;
+constexpr std::int32_t kSplashIconDrawSize = 54;
+
+// Left, top, right, bottom in client pixels; right and bottom are exclusive for fills.
+struct SplashRect {
+  std::int32_t left;
+  std::int32_t top;
+  std::int32_t right;
+  std::int32_t bottom;
+};
+
+// A text or icon position: its top-left corner in client pixels.
+struct SplashPoint {
+  std::int32_t x;
+  std::int32_t y;
+};
+
+struct SplashLayout {
+  SplashRect client;         // the whole client area, filled with the background colour
+  SplashRect frame;          // outline drawn with the frame pen, hollow
+  SplashPoint icon;          // where the icon is drawn, kSplashIconDrawSize square
+  SplashPoint title;         // kSplashTitle in the title font
+  SplashPoint status;        // kSplashStatus in the body font
+  SplashRect track;          // the whole bar in the track colour
+  SplashRect fill;           // the done part of the bar; empty (right == left) at 0 %
+  SplashPoint label;         // the percentage label in the body font
+  std::int32_t percent;      // the progress value clamped to 0..100
+  WideString labelText;      // percent formatted as "%d%%"
+};
+
+// The progress value clamped to 0..100.
+std::int32_t ClampProgress(std::int32_t progress);
+
+// Everything the painter draws for a client area of `width` x `height` at `progress` (clamped
+// here, so any value is accepted).
+SplashLayout ComputeSplashLayout(std::int32_t width, std::int32_t height, std::int32_t progress);
+
+// Top-left corner of the window centred on a screen of the given size; signed division that
+// truncates toward zero, so the edge is negative on a screen smaller than the window.
+SplashPoint SplashWindowOrigin(std::int32_t screenWidth, std::int32_t screenHeight);
+
+// Whether the refresh timer must repaint: the clamped `progress` differs from `paintedPercent`,
+// the percentage of the last paint. Values beyond 0..100 that clamp to what is shown do not
+// repaint.
+bool SplashNeedsRepaint(std::int32_t paintedPercent, std::int32_t progress);
+
+}  // namespace quillmar

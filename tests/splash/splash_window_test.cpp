@@ -1,0 +1,291 @@
+// The splash window in this process, on the real Win32 calls: its class, styles and place, the
+// picture it paints into a bitmap, close requests that change nothing, and the refresh timer.
+// The icon group comes from the bootstrap's own resource script, linked into this program.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+#include "splash/splash_layout.h"
+#include "splash/splash_paint_win.h"
+#include "splash/splash_window.h"
+
+namespace quillmar {
+namespace {
+
+constexpr wchar_t kClassName[] = L"QuillmarBootstrapSplash";
+
+// Dispatches what arrives for `milliseconds`; with `onlyTimers` nothing but WM_TIMER, so no
+// WM_PAINT can empty the update region behind the test's back.
+void Pump(DWORD milliseconds, bool onlyTimers = false) {
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < milliseconds) {
+    MSG message;
+    UINT first = onlyTimers ? WM_TIMER : 0;
+    UINT last = onlyTimers ? WM_TIMER : 0;
+    while (PeekMessageW(&message, nullptr, first, last, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    Sleep(5);
+  }
+}
+
+bool HasPendingPaint(HWND window) {
+  RECT pending;
+  return GetUpdateRect(window, &pending, FALSE) != 0;
+}
+
+// One splash for the whole suite: under Wine on a display without a window manager, taking a
+// window down waits two seconds for the X server, so the tests share it.
+class SplashWindow : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { shared = static_cast<HWND>(CreateSplashWindow(GetModuleHandleW(nullptr))); }
+  static void TearDownTestSuite() {
+    if (shared != nullptr) DestroyWindow(shared);
+    shared = nullptr;
+  }
+  void SetUp() override {
+    g_progress = nullptr;
+    window = shared;
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(IsWindow(window));
+  }
+  void TearDown() override { g_progress = nullptr; }
+
+  static HWND shared;
+  HWND window = nullptr;
+};
+
+HWND SplashWindow::shared = nullptr;
+
+TEST_F(SplashWindow, RegistersTheClassAsDescribed) {
+  WNDCLASSEXW info = {};
+  info.cbSize = sizeof(info);
+  ASSERT_TRUE(GetClassInfoExW(GetModuleHandleW(nullptr), kClassName, &info));
+  EXPECT_EQ(info.style, 0u);
+  EXPECT_EQ(info.cbClsExtra, 0);
+  EXPECT_EQ(info.cbWndExtra, 0);
+  EXPECT_EQ(info.hbrBackground, nullptr);
+  EXPECT_EQ(info.lpszMenuName, nullptr);
+  EXPECT_EQ(info.hCursor, LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
+  ASSERT_NE(info.hIcon, nullptr);
+  ICONINFO icon = {};
+  ASSERT_TRUE(GetIconInfo(info.hIcon, &icon));
+  BITMAP colour = {};
+  GetObjectW(icon.hbmColor, sizeof(colour), &colour);
+  EXPECT_EQ(colour.bmWidth, 32);
+  EXPECT_EQ(colour.bmHeight, 32);
+  EXPECT_EQ(colour.bmBitsPixel, 32);
+  DeleteObject(icon.hbmColor);
+  DeleteObject(icon.hbmMask);
+}
+
+TEST_F(SplashWindow, IsABorderlessTopmostToolWindowCentredOnTheScreen) {
+  wchar_t className[64] = {};
+  GetClassNameW(window, className, 64);
+  EXPECT_STREQ(className, kClassName);
+  EXPECT_EQ(GetWindowTextLengthW(window), 0);
+  // The system adds WS_CLIPSIBLINGS to every top-level window; nothing else may be there.
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)) & ~static_cast<DWORD>(WS_CLIPSIBLINGS),
+            static_cast<DWORD>(WS_POPUP | WS_VISIBLE));
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)),
+            static_cast<DWORD>(WS_EX_TOOLWINDOW | WS_EX_TOPMOST));
+  EXPECT_EQ(GetParent(window), nullptr);
+  RECT rect;
+  GetWindowRect(window, &rect);
+  EXPECT_EQ(rect.left, (GetSystemMetrics(SM_CXSCREEN) - 440) / 2);
+  EXPECT_EQ(rect.top, (GetSystemMetrics(SM_CYSCREEN) - 170) / 2);
+  EXPECT_EQ(rect.right - rect.left, 440);
+  EXPECT_EQ(rect.bottom - rect.top, 170);
+  RECT client;
+  GetClientRect(window, &client);
+  EXPECT_EQ(client.right, 440);
+  EXPECT_EQ(client.bottom, 170);
+  // UpdateWindow has handled the first WM_PAINT before CreateSplashWindow returned.
+  EXPECT_FALSE(HasPendingPaint(window));
+}
+
+TEST_F(SplashWindow, IgnoresCloseRequests) {
+  SendMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(IsWindow(window));
+  SendMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_TRUE(IsWindow(window));
+  // Alt+F4 as the keyboard delivers it: WM_SYSKEYDOWN with the Alt context bit.
+  PostMessageW(window, WM_SYSKEYDOWN, VK_F4, 0x203E0001);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  Pump(100);
+  EXPECT_TRUE(IsWindow(window));
+  EXPECT_TRUE(IsWindowVisible(window));
+  RECT rect;
+  GetWindowRect(window, &rect);
+  EXPECT_EQ(rect.left, (GetSystemMetrics(SM_CXSCREEN) - 440) / 2);
+}
+
+// Other messages keep their default handling: the client area answers hit tests as client.
+TEST_F(SplashWindow, LeavesOtherMessagesToTheDefaultProcedure) {
+  RECT rect;
+  GetWindowRect(window, &rect);
+  LRESULT hit = SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(rect.left + 200, rect.top + 80));
+  EXPECT_EQ(hit, HTCLIENT);
+}
+
+TEST_F(SplashWindow, RepaintsOnItsTimerOnlyWhenTheShownValueIsStale) {
+  std::atomic<std::int32_t> progress{0};
+  g_progress = &progress;
+  Pump(200, true);
+  EXPECT_FALSE(HasPendingPaint(window)) << "0 is what the first paint showed";
+  progress.store(-5);
+  Pump(200, true);
+  EXPECT_FALSE(HasPendingPaint(window)) << "-5 paints like 0";
+  progress.store(37);
+  Pump(200, true);
+  EXPECT_TRUE(HasPendingPaint(window)) << "the timer did not ask for a repaint after a change";
+  Pump(100);
+  EXPECT_FALSE(HasPendingPaint(window));
+  Pump(200, true);
+  EXPECT_FALSE(HasPendingPaint(window)) << "37 was painted; nothing is stale";
+}
+
+TEST_F(SplashWindow, CanBeMadeAgainAfterItWasDestroyed) {
+  DestroyWindow(window);
+  EXPECT_FALSE(IsWindow(window));
+  shared = static_cast<HWND>(CreateSplashWindow(GetModuleHandleW(nullptr)));
+  ASSERT_NE(shared, nullptr);
+  EXPECT_TRUE(IsWindowVisible(shared));
+  EXPECT_FALSE(HasPendingPaint(shared));
+}
+
+// A 440 x 170 top-down 32-bit bitmap that the painter draws into.
+class SplashPicture : public SplashWindow {
+ protected:
+  void SetUp() override {
+    SplashWindow::SetUp();
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = kSplashWidth;
+    info.bmiHeader.biHeight = -kSplashHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    dc = CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    previous = SelectObject(dc, bitmap);
+  }
+  void TearDown() override {
+    SelectObject(dc, previous);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    SplashWindow::TearDown();
+  }
+
+  void Paint(std::int32_t progress) { PaintSplash(dc, ComputeSplashLayout(kSplashWidth, kSplashHeight, progress)); }
+  COLORREF At(int x, int y) { return GetPixel(dc, x, y); }
+
+  // Pixels of the area close to `colour` (each channel within 60): the strokes of a text,
+  // antialiased or not.
+  int CountNear(RECT area, COLORREF colour) {
+    int count = 0;
+    for (int y = area.top; y < area.bottom; ++y) {
+      for (int x = area.left; x < area.right; ++x) {
+        COLORREF p = At(x, y);
+        if (std::abs(GetRValue(p) - GetRValue(colour)) <= 60 && std::abs(GetGValue(p) - GetGValue(colour)) <= 60 &&
+            std::abs(GetBValue(p) - GetBValue(colour)) <= 60) {
+          ++count;
+        }
+      }
+    }
+    return count;
+  }
+
+  int CountExact(RECT area, COLORREF colour) {
+    int count = 0;
+    for (int y = area.top; y < area.bottom; ++y) {
+      for (int x = area.left; x < area.right; ++x) count += At(x, y) == colour ? 1 : 0;
+    }
+    return count;
+  }
+
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ previous = nullptr;
+};
+
+TEST_F(SplashPicture, DrawsBackgroundFrameIconAndTexts) {
+  Paint(50);
+  EXPECT_EQ(At(10, 10), kSplashBackgroundColour);
+  EXPECT_EQ(At(200, 150), kSplashBackgroundColour);
+  EXPECT_EQ(At(300, 90), kSplashBackgroundColour);
+  // The 2-pixel frame pen along all four sides.
+  EXPECT_EQ(At(1, 85), kSplashFrameColour);
+  EXPECT_EQ(At(438, 85), kSplashFrameColour);
+  EXPECT_EQ(At(220, 1), kSplashFrameColour);
+  EXPECT_EQ(At(220, 168), kSplashFrameColour);
+  EXPECT_EQ(At(4, 85), kSplashBackgroundColour);
+  // The icon: most of its square is its own picture, not the background.
+  EXPECT_GT(54 * 54 - CountExact({22, 30, 76, 84}, kSplashBackgroundColour), 54 * 54 / 2);
+  EXPECT_GT(CountNear({22, 30, 76, 84}, kSplashFrameColour), 100);
+  EXPECT_GT(CountNear({22, 30, 76, 84}, kSplashFillColour), 50);
+  EXPECT_EQ(At(21, 57), kSplashBackgroundColour);
+  EXPECT_EQ(At(77, 57), kSplashBackgroundColour);
+  // Title, status line and label, each in its colour at its place and nowhere else.
+  EXPECT_GT(CountNear({92, 30, 400, 58}, kSplashFrameColour), 100);
+  EXPECT_GT(CountNear({92, 62, 400, 90}, kSplashStatusColour), 100);
+  EXPECT_EQ(CountNear({92, 62, 400, 90}, kSplashFrameColour), 0);
+  EXPECT_GT(CountNear({378, 122, 436, 150}, kSplashLabelColour), 20);
+  EXPECT_EQ(CountNear({22, 122, 370, 150}, kSplashLabelColour), 0);
+}
+
+struct BarCase {
+  const char* name;
+  std::int32_t progress;
+  int fillRight;  // first column that is not filled
+};
+
+class SplashBar : public SplashPicture, public testing::WithParamInterface<BarCase> {};
+
+TEST_P(SplashBar, FillsUpToItsRightEdgeAndTracksTheRest) {
+  const BarCase& c = GetParam();
+  Paint(c.progress);
+  for (int y : {100, 108, 115}) {
+    if (c.fillRight > 22) {
+      EXPECT_EQ(At(22, y), kSplashFillColour);
+      EXPECT_EQ(At(c.fillRight - 1, y), kSplashFillColour);
+    }
+    if (c.fillRight < 418) {
+      EXPECT_EQ(At(c.fillRight, y), kSplashTrackColour);
+      EXPECT_EQ(At(417, y), kSplashTrackColour);
+    }
+  }
+  EXPECT_EQ(At(21, 108), kSplashBackgroundColour);
+  EXPECT_EQ(At(418, 108), kSplashBackgroundColour);
+  EXPECT_EQ(At(200, 99), kSplashBackgroundColour);
+  EXPECT_EQ(At(200, 116), kSplashBackgroundColour);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SplashBar,
+                         testing::Values(BarCase{"BelowZero", -5, 22}, BarCase{"Zero", 0, 22}, BarCase{"One", 1, 25},
+                                         BarCase{"Five", 5, 41}, BarCase{"Half", 50, 220},
+                                         BarCase{"NinetyNine", 99, 414}, BarCase{"Hundred", 100, 418},
+                                         BarCase{"AboveHundred", 250, 418}),
+                         [](const testing::TestParamInfo<BarCase>& info) { return std::string(info.param.name); });
+
+// A longer label is wider: "100%" has more label-coloured pixels than "0%" at the same place.
+TEST_F(SplashPicture, LabelShowsTheClampedValue) {
+  Paint(250);
+  int hundred = CountNear({378, 122, 440, 150}, kSplashLabelColour);
+  Paint(-5);
+  int zero = CountNear({378, 122, 440, 150}, kSplashLabelColour);
+  Paint(100);
+  EXPECT_EQ(CountNear({378, 122, 440, 150}, kSplashLabelColour), hundred);
+  Paint(0);
+  EXPECT_EQ(CountNear({378, 122, 440, 150}, kSplashLabelColour), zero);
+  EXPECT_GT(hundred, zero);
+}
+
+}  // namespace
+}  // namespace quillmar
