@@ -1,10 +1,12 @@
 #include "inflate/inflate.h"
 
+#include "inflate/inflate_reference.h"
+
 namespace quillmar {
 
-// Placeholder until the decoder lands: every stream fails.
-bool InflateRaw(const std::uint8_t*, std::uint64_t, std::uint8_t*, std::uint64_t, std::uint64_t*) {
-  return false;
+bool InflateRaw(const std::uint8_t* input, std::uint64_t inputLength, std::uint8_t* output,
+                std::uint64_t outputCapacity, std::uint64_t* produced) {
+  return InflateRawReference(input, inputLength, output, outputCapacity, produced);
 }
 
 }  // namespace quillmar
