@@ -54,7 +54,9 @@ bool ExtractTar(const std::uint8_t* buffer, std::uint64_t length, const WideStri
       WideString target = runtimeDirectory + u"\\" + name;
       if (header.typeflag == kTarTypeDirectory) {
         CreateParentDirectories(target);
-        MakeDirectory(target);
+        // A directory of the package that is not there afterwards would be lost without a
+        // word, so it fails the extraction; one that exists already is fine.
+        if (!MakeDirectory(target) && !IsDirectory(target)) return false;
       } else if (header.typeflag == kTarTypeRegular || header.typeflag == kTarTypeRegularOld) {
         CreateParentDirectories(target);
         if (!WriteRegularFile(target, buffer + cursor + kTarBlockSize, header.size)) return false;

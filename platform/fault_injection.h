@@ -12,6 +12,9 @@ enum class FaultPoint { kMakeDirectory, kOpenFile, kWrite, kStartThread, kAlloca
 // afresh at every arming.
 void ArmFault(FaultPoint point, std::uint64_t nth);
 
+// Calls counted at `point` since it was armed.
+std::uint64_t FaultCalls(FaultPoint point);
+
 // Disarms every point.
 void DisarmAllFaults();
 

@@ -20,6 +20,10 @@ void ArmFault(FaultPoint point, std::uint64_t nth) {
   counter.failAt = nth;
 }
 
+std::uint64_t FaultCalls(FaultPoint point) {
+  return g_faults[static_cast<int>(point)].calls.load();
+}
+
 void DisarmAllFaults() {
   for (FaultCounter& counter : g_faults) {
     counter.failAt = 0;

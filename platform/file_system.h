@@ -13,6 +13,9 @@ namespace quillmar {
 // CreateDirectoryW(path, no security attributes); POSIX mkdir 0777. True when it was created.
 bool MakeDirectory(const WideString& path);
 
+// Whether `path` names an existing directory (GetFileAttributesW; POSIX stat).
+bool IsDirectory(const WideString& path);
+
 // One entry of a directory listing.
 struct DirectoryEntry {
   WideString name;     // the entry's own name (cFileName)

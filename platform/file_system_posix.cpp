@@ -17,6 +17,11 @@ bool MakeDirectory(const WideString& path) {
   return mkdir(ToNativePath(path).c_str(), 0777) == 0;
 }
 
+bool IsDirectory(const WideString& path) {
+  struct stat info;
+  return stat(ToNativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool ListDirectory(const WideString& directory, const std::function<void(const DirectoryEntry&)>& visit) {
   std::string native = ToNativePath(directory);
   DIR* dir = opendir(native.c_str());

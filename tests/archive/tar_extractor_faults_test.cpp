@@ -71,5 +71,25 @@ TEST_F(ExtractionFault, DirectoryThatCannotBeMadeFailsTheFileInIt) {
   EXPECT_TRUE(test::ListTree(runtime).empty());
 }
 
+TEST_F(ExtractionFault, DirectoryEntryThatCannotBeMadeFailsTheWalk) {
+  std::string archive;
+  test::AppendDirectory(&archive, "empty");
+  test::AppendEntry(&archive, "later.txt", "later");
+  test::AppendEndMarker(&archive);
+  // The ancestors are attempted first, then the directory itself; without it the package's
+  // directory would be missing from a run reported as complete.
+  ArmFault(FaultPoint::kMakeDirectory, DirectoryPrefixLengths(runtime + u"\\empty").size() + 1);
+  EXPECT_FALSE(Extract(archive));
+  EXPECT_TRUE(test::ListTree(runtime).empty());
+}
+
+TEST_F(ExtractionFault, DirectoryEntryThatExistsAlreadyIsFine) {
+  ASSERT_TRUE(MakeDirectory(runtime + u"\there"));
+  std::string archive;
+  test::AppendDirectory(&archive, "there");
+  test::AppendEndMarker(&archive);
+  EXPECT_TRUE(Extract(archive));
+}
+
 }  // namespace
 }  // namespace quillmar

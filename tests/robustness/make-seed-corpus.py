@@ -1,0 +1,55 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the tar-walk and worker fuzz targets (small, committed)."""
+import os
+import sys
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+from package_builder import DIRECTORY, FILE, SYMLINK, TarEntry, build_package, build_tar, raw_package, tar_header  # noqa
+
+TARS = {
+    "empty": b"",
+    "end_marker_only": b"\0" * 1024,
+    "plain_tree": build_tar([TarEntry("a/", DIRECTORY), TarEntry("a/b.txt", FILE, b"hello\n"),
+                             TarEntry("c/d/e.bin", FILE, bytes(range(256)) * 3), TarEntry("empty.txt", FILE, b"")]),
+    "prefix_name": build_tar([TarEntry("p" * 60 + "/" + "q" * 60 + "/" + "r" * 90, FILE, b"long\n")]),
+    "chinese": build_tar([TarEntry("资源/说明.txt", FILE, "中文\n".encode())]),
+    "links_and_others": build_tar([TarEntry("l", SYMLINK, link="a"), TarEntry("x", b"x", b""),
+                                   TarEntry("after.txt", FILE, b"after\n")]),
+    "hostile": build_tar([TarEntry("ok.txt", FILE, b"ok"), TarEntry("../escape", FILE, b"x")]),
+    "no_end_marker": build_tar([TarEntry("f.txt", FILE, b"abc")], end_marker=False),
+    "size_past_end": tar_header("big", FILE, 1 << 20) + b"\0" * 512,
+    "dot_entries": build_tar([TarEntry("./", DIRECTORY), TarEntry(".", FILE, b"skip"), TarEntry("./x", FILE, b"x")]),
+}
+
+
+def main():
+    tar_dir = os.path.join(HERE, "corpus", "tar_walk")
+    worker_dir = os.path.join(HERE, "corpus", "worker")
+    os.makedirs(tar_dir, exist_ok=True)
+    os.makedirs(worker_dir, exist_ok=True)
+    for name, data in TARS.items():
+        with open(os.path.join(tar_dir, name + ".tar"), "wb") as f:
+            f.write(data)
+    tree = TARS["plain_tree"]
+    packages = {
+        "level0": build_package(tree, 0),
+        "level6": build_package(tree, 6),
+        "level9": build_package(tree, 9),
+        "chinese": build_package(TARS["chinese"], 9),
+        "hostile": build_package(TARS["hostile"], 9),
+        "short_header": b"QMBK\0\0",
+        "bad_magic": b"KBMQ" + b"\0" * 12,
+        "length_below_six": raw_package(zlib.compress(tree), compressed_length=5, raw_length=len(tree)),
+        "raw_length_wrong": raw_package(zlib.compress(tree), raw_length=len(tree) + 1),
+        "truncated": raw_package(zlib.compress(tree)[:40], raw_length=len(tree)),
+        "empty_archive": raw_package(zlib.compress(b""), raw_length=0),
+    }
+    for name, data in packages.items():
+        with open(os.path.join(worker_dir, name + ".pkg"), "wb") as f:
+            f.write(data)
+
+
+if __name__ == "__main__":
+    main()
