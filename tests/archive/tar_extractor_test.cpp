@@ -298,14 +298,16 @@ TEST_F(Extraction, ReadOnlyFileIsNotReplaced) {
   EXPECT_EQ(Content(u"locked.txt"), "original");
 }
 
-TEST_F(Extraction, DirectoryThatCannotBeMadeDoesNotStopTheWalk) {
+// A directory of the package that cannot be made (a file stands in its place) would be missing
+// from a tree reported as complete: the walk stops there instead.
+TEST_F(Extraction, DirectoryThatCannotBeMadeFailsTheWalk) {
   std::string archive;
   AppendEntry(&archive, "taken", "file");
   AppendDirectory(&archive, "taken/");
   AppendEntry(&archive, "next.txt", "next");
   AppendEndMarker(&archive);
-  ASSERT_TRUE(Extract(archive));
-  EXPECT_EQ(Tree(), (std::vector<WideString>{u"next.txt", u"taken"}));
+  EXPECT_FALSE(Extract(archive));
+  EXPECT_EQ(Tree(), (std::vector<WideString>{u"taken"}));
 }
 
 // ---- Entries whose data would lie past the end of the buffer ----
