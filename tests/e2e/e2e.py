@@ -183,6 +183,10 @@ def log_of(*lines):
     return "".join(line + "\r\n" for line in lines).encode("ascii")
 
 
+class Skip(Exception):
+    """The case cannot run on this machine (reported to ctest as skipped)."""
+
+
 def expect(condition, message):
     if not condition:
         raise AssertionError(message)
@@ -529,6 +533,22 @@ def case_member_paths_longer_than_260(rig):
     check_full_run(rig, report, record, entries)
 
 
+def case_disk_fills_mid_extraction(rig):
+    # The temporary directory on a small file system of its own: a file of the package no longer
+    # fits, the write fails, and the run ends as an unpack failure with nothing left behind.
+    if os.geteuid() != 0 or shutil.which("mount") is None:
+        raise Skip("mounting a small tmpfs needs root")
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=3m", "tmpfs", rig.temp]).returncode != 0:
+        raise Skip("this machine does not allow mounting a tmpfs")
+    try:
+        entries = installer_runtime([TarEntry("fills-the-disk.bin", FILE, os.urandom(4 * 1024 * 1024)),
+                                     TarEntry("after.txt", FILE, b"never written\n")])
+        report = rig.run_bootstrap(rig.make_exe(build_package(build_tar(entries))))
+        check_failure_run(rig, report, [LOG_START, LOG_LOADED, LOG_INFLATE_OK, LOG_TAR_FAILED])
+    finally:
+        subprocess.run(["umount", "-l", rig.temp])
+
+
 # Damaged packages: each with the log it must give. Every one ends with exit code 1, the failure
 # box, its one "[error]" line last, and nothing left behind or written beside the temporary
 # directory.
@@ -644,6 +664,9 @@ def main():
     except AssertionError as failure:
         print("FAIL %s: %s" % (ARGS.case, failure))
         return 1
+    except Skip as reason:
+        print("SKIP %s: %s" % (ARGS.case, reason))
+        return 77
     print("PASS %s" % ARGS.case)
     return 0
 
