@@ -101,10 +101,11 @@ class Rig:
             raise AssertionError("embedding failed: %s" % done.stderr.decode(errors="replace"))
         return exe
 
-    def start_bootstrap(self, exe, tail="", extra_env=None, tag="", timeout_ms=240000, close_splash=False):
+    def start_bootstrap(self, exe, tail="", extra_env=None, tag="", timeout_ms=240000, close_splash=False,
+                        temp=None):
         """Starts `exe` through the watcher; returns the watcher process and its report file."""
         report = self.path("report%s.txt" % tag)
-        win_temp = self.windows_path(self.temp) + "\\"
+        win_temp = (temp if temp is not None else self.windows_path(self.temp)) + "\\"
         cmdline = '"%s"' % self.windows_path(exe) + ((" " + tail) if tail else "")
         lines = [
             "exe=" + self.windows_path(exe),
@@ -531,6 +532,17 @@ def case_member_paths_longer_than_260(rig):
     expect(full > 260, "the path is only %d characters" % full)
     report, record = run_full(rig, entries)
     check_full_run(rig, report, record, entries)
+
+
+def case_temporary_directory_too_long(rig):
+    # A temporary directory whose name does not fit 260 characters cannot hold the log or the
+    # tree: the run takes the unpack-failure path and creates nothing anywhere.
+    long_temp = rig.windows_path(rig.temp) + "\\" + "t" * 250
+    report = rig.run_bootstrap(rig.make_exe(build_package(build_tar(installer_runtime()))), temp=long_temp)
+    expect_equal(report["exit"], 1, "exit code")
+    expect_equal(report["boxes"], [unpack_failure_box()], "message boxes")
+    expect_equal(rig.leftovers(allowed=()), [], "created in the temporary directory")
+    expect_equal(sorted(os.listdir(rig.work)), RIG_FILES, "files beside the temporary directory")
 
 
 def case_disk_fills_mid_extraction(rig):
