@@ -7,6 +7,7 @@
 //   QUILLMAR_TEST_SLEEP_MS   sleep this long before exiting
 //   QUILLMAR_TEST_READONLY   make this file (relative to the program's directory) read-only
 //   QUILLMAR_TEST_TERMINATE  when "1", end by being terminated instead of returning
+//   QUILLMAR_TEST_SPLASH_EXIT_CODE  exit with this code instead when the splash still existed
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -48,7 +49,8 @@ std::string PathText(const std::filesystem::path& path) {
 int main(int, char** argv) {
   std::string record = "cmdline " + quillmar::RawCommandLineUtf8() + "\n";
   record += "cwd " + PathText(std::filesystem::current_path()) + "\n";
-  record += std::string("splash ") + (quillmar::SplashWindowExists() ? "1" : "0") + "\n";
+  bool splash = quillmar::SplashWindowExists();
+  record += std::string("splash ") + (splash ? "1" : "0") + "\n";
   std::filesystem::path self = quillmar::OwnExecutablePath(argv[0]);
   std::vector<std::string> files;
   quillmar::VisitFiles(self.parent_path(), [&](const std::string& relative, const std::filesystem::path& file) {
@@ -70,6 +72,8 @@ int main(int, char** argv) {
   }
   const char* code = std::getenv("QUILLMAR_TEST_EXIT_CODE");
   unsigned exitCode = static_cast<unsigned>(code != nullptr ? std::strtoul(code, nullptr, 10) : 0);
+  const char* splashCode = std::getenv("QUILLMAR_TEST_SPLASH_EXIT_CODE");
+  if (splash && splashCode != nullptr) exitCode = static_cast<unsigned>(std::strtoul(splashCode, nullptr, 10));
   const char* terminate = std::getenv("QUILLMAR_TEST_TERMINATE");
   if (terminate != nullptr && std::string(terminate) == "1") quillmar::EndAbruptly(exitCode);
   return static_cast<int>(exitCode);

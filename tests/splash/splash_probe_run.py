@@ -115,6 +115,8 @@ def main():
         else:
             with open(args.installer, "rb") as f:
                 installer = f.read()
+            # The test installer exits 7 when the splash of the bootstrap that started it exists.
+            os.environ["QUILLMAR_TEST_SPLASH_EXIT_CODE"] = "7"
             members = [("QuillmarInstaller.exe", installer), ("data/", b"")]
             members += [("data/part%04d.bin" % i, filler(i, 16 * 1024)) for i in range(3000)]
             data = package(tar_archive(members))
