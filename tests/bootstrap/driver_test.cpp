@@ -13,7 +13,9 @@
 
 #include "bootstrap/driver.h"
 #include "bootstrap/package_container.h"
+#include "platform/directory_lock.h"
 #include "platform/fault_injection.h"
+#include "platform/posix_path.h"
 #include "platform/process_info.h"
 #include "platform/resource_table.h"
 #include "tests/bootstrap/test_package.h"
@@ -181,6 +183,30 @@ TEST_F(DriverTest, FileWithTheBaseNameMakesTheRunUseTheProcessIdName) {
   EXPECT_EQ(Run(), 0);
   std::string expected = "cwd " + temp_.string() + "/QuillmarInstaller_Runtime_" + std::to_string(getpid()) + "\n";
   EXPECT_NE(Record().find(expected), std::string::npos) << Record();
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{"QuillmarInstaller_Runtime"});
+}
+
+TEST_F(DriverTest, TreeInUseByAnotherRunIsLeftAloneAndTheProcessIdNameIsUsed) {
+  fs::create_directories(temp_ / "QuillmarInstaller_Runtime");
+  std::ofstream(temp_ / "QuillmarInstaller_Runtime" / "theirs.txt") << "another run's file";
+  DirectoryLock theirs = TryLockDirectory(FromNativePath(temp_.string() + "/QuillmarInstaller_Runtime"));
+  ASSERT_NE(theirs, nullptr);
+  Embed(InstallerPackage(0));
+  EXPECT_EQ(Run(), 0);
+  std::string expected = "cwd " + temp_.string() + "/QuillmarInstaller_Runtime_" + std::to_string(getpid()) + "\n";
+  EXPECT_NE(Record().find(expected), std::string::npos) << Record();
+  EXPECT_EQ(ReadFile(temp_ / "QuillmarInstaller_Runtime" / "theirs.txt"), "another run's file");
+  ReleaseDirectoryLock(theirs);
+}
+
+TEST_F(DriverTest, StaleTreeUnderTheProcessIdNameIsRemovedFirst) {
+  std::ofstream(temp_ / "QuillmarInstaller_Runtime") << "in the way";
+  fs::path own = temp_ / ("QuillmarInstaller_Runtime_" + std::to_string(getpid()));
+  fs::create_directories(own / "old");
+  std::ofstream(own / "old" / "stale.txt") << "from an earlier process with this id";
+  Embed(InstallerPackage(0));
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Record().find("stale.txt"), std::string::npos) << Record();
   EXPECT_EQ(Leftovers(), std::vector<std::string>{"QuillmarInstaller_Runtime"});
 }
 
