@@ -14,6 +14,7 @@ namespace {
 constexpr std::uint32_t kManifestId = 1;           // CREATEPROCESS_MANIFEST_RESOURCE_ID
 constexpr std::uint32_t kLanguageNeutral = 0;      // LANG_NEUTRAL, SUBLANG_NEUTRAL
 constexpr std::uint32_t kInitializedData = 0x40;   // IMAGE_SCN_CNT_INITIALIZED_DATA
+constexpr std::uint32_t kDiscardable = 0x02000000;  // IMAGE_SCN_MEM_DISCARDABLE
 
 std::uint64_t AlignUp(std::uint64_t value, std::uint64_t alignment) {
   return (value + alignment - 1) / alignment * alignment;
@@ -64,17 +65,16 @@ bool EmbedPackage(const std::vector<std::uint8_t>& stub, const std::vector<std::
     return false;
   }
 
-  // Everything behind the resource section in memory must be movable: only the base-relocation
-  // table qualifies, since no code or data refers to it by address.
+  // Everything behind the resource section in memory must be movable: discardable sections
+  // (the base-relocation table, debugging information), to which no code or data refers by
+  // address; the relocation table is found through its data directory, which moves with it.
   const PeDataDirectory relocations = image.dataDirectories[kDataDirectoryBaseRelocation];
   std::vector<std::size_t> moved;
   for (std::size_t i = 0; i < image.sections.size(); ++i) {
     const PeSection& section = image.sections[i];
     if (section.virtualAddress <= resourceSection->virtualAddress) continue;
-    const bool holdsRelocations = relocations.size != 0 && relocations.address >= section.virtualAddress &&
-                                  relocations.address + static_cast<std::uint64_t>(relocations.size) <=
-                                      section.virtualAddress + static_cast<std::uint64_t>(section.virtualSize);
-    if (!holdsRelocations || section.pointerToRawData < resourceSection->pointerToRawData) {
+    if ((section.characteristics & kDiscardable) == 0 ||
+        (section.sizeOfRawData != 0 && section.pointerToRawData < resourceSection->pointerToRawData)) {
       *error = "the stub cannot be used: its resource section is followed by section \"" + section.name +
                "\", which cannot be moved";
       return false;
@@ -99,7 +99,9 @@ bool EmbedPackage(const std::vector<std::uint8_t>& stub, const std::vector<std::
     }
   }
 
-  // Data after the last section: a signature or a symbol table may go, anything else would be lost.
+  // Data after the last section: a signature goes (the new content would break it anyway); the
+  // COFF symbol and string tables are carried along (long section names live in the string
+  // table); anything else would be lost, so the stub is refused.
   std::uint64_t sectionsEnd = 0;
   for (const PeSection& section : image.sections) {
     sectionsEnd = std::max<std::uint64_t>(sectionsEnd, section.pointerToRawData + static_cast<std::uint64_t>(section.sizeOfRawData));
@@ -107,21 +109,26 @@ bool EmbedPackage(const std::vector<std::uint8_t>& stub, const std::vector<std::
   result->notes.clear();
   const PeDataDirectory certificate = image.dataDirectories[kDataDirectorySecurity];
   const bool hasCertificate = certificate.size != 0;
-  const bool hasSymbols = image.pointerToSymbolTable != 0;
-  if (stub.size() > sectionsEnd) {
-    const bool explained = (hasCertificate && certificate.address >= sectionsEnd) ||
-                           (hasSymbols && image.pointerToSymbolTable >= sectionsEnd);
-    if (!explained) {
-      *error = "the stub cannot be used: it has " + std::to_string(stub.size() - sectionsEnd) +
+  if (hasCertificate && (certificate.address < sectionsEnd || certificate.address + static_cast<std::uint64_t>(certificate.size) > stub.size())) {
+    *error = "the stub cannot be used: its certificate table does not lie after its sections";
+    return false;
+  }
+  const std::uint64_t overlayEnd = hasCertificate ? certificate.address : stub.size();
+  const bool hasSymbols = image.pointerToSymbolTable != 0 && image.pointerToSymbolTable >= sectionsEnd &&
+                          image.pointerToSymbolTable < overlayEnd;
+  std::uint64_t carriedSize = 0;
+  if (overlayEnd > sectionsEnd) {
+    if (!hasSymbols) {
+      *error = "the stub cannot be used: it has " + std::to_string(overlayEnd - sectionsEnd) +
                " bytes after its last section that packing would lose";
       return false;
     }
+    carriedSize = overlayEnd - sectionsEnd;
   }
   if (hasCertificate) {
     result->notes.push_back("the stub's signature (certificate table) was removed: the package changes the file, "
                             "so sign the packed exe afterwards");
   }
-  if (hasSymbols) result->notes.push_back("the stub's COFF symbol table was removed");
 
   // The new resource list: everything the stub has, the package in place of any earlier one.
   std::vector<ResourceItem> items;
@@ -154,6 +161,8 @@ bool EmbedPackage(const std::vector<std::uint8_t>& stub, const std::vector<std::
     fileEnd += s.sizeOfRawData;
     memoryEnd = AlignUp(memoryEnd + std::max(s.virtualSize, s.sizeOfRawData), image.sectionAlignment);
   }
+  const std::uint64_t carriedOffset = fileEnd;
+  fileEnd += carriedSize;
   if (fileEnd > 0xFFFFFFFFull || memoryEnd > 0xFFFFFFFFull) {
     *error = "the packed exe would be 4 GiB or more, which Windows cannot load";
     return false;
@@ -167,6 +176,7 @@ bool EmbedPackage(const std::vector<std::uint8_t>& stub, const std::vector<std::
     const PeSection& s = image.sections[placement.index];
     std::memcpy(out.data() + placement.fileOffset, stub.data() + s.pointerToRawData, s.sizeOfRawData);
   }
+  if (carriedSize != 0) std::memcpy(out.data() + carriedOffset, stub.data() + sectionsEnd, carriedSize);
 
   // Section entries.
   WriteU32(&out, resourceSection->headerOffset + 8, static_cast<std::uint32_t>(section.size()));
@@ -197,8 +207,8 @@ bool EmbedPackage(const std::vector<std::uint8_t>& stub, const std::vector<std::
   WriteU32(&out, image.dataDirectoryOffset + 8 * kDataDirectorySecurity, 0);
   WriteU32(&out, image.dataDirectoryOffset + 8 * kDataDirectorySecurity + 4, 0);
   if (hasSymbols) {
-    WriteU32(&out, image.coffHeaderOffset + 8, 0);   // PointerToSymbolTable
-    WriteU32(&out, image.coffHeaderOffset + 12, 0);  // NumberOfSymbols
+    WriteU32(&out, image.coffHeaderOffset + 8,
+             static_cast<std::uint32_t>(image.pointerToSymbolTable - sectionsEnd + carriedOffset));  // PointerToSymbolTable
   }
   WriteU32(&out, ChecksumOffset(image), ComputePeChecksum(out, ChecksumOffset(image)));
   return true;

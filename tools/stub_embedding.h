@@ -20,12 +20,14 @@ struct EmbedResult {
 
 // Builds the packed exe from the stub's bytes. The resource section is rebuilt at its place
 // with the package as RT_RCDATA 101 (language neutral; any earlier RT_RCDATA 101 in any language
-// goes); a base-relocation section that follows it is moved behind it; SizeOfImage,
+// goes); discardable sections that follow it (base relocations, debugging information) are moved
+// behind it; SizeOfImage,
 // SizeOfInitializedData, the section entries, the resource and relocation data directories and
 // the checksum are brought up to date. A certificate table (a signature, which the new content
-// would break anyway) and a COFF symbol table after the sections are dropped, each with a note.
+// would break anyway) is dropped with a note; a COFF symbol table after the sections is carried
+// along.
 // False with `error` set when the stub cannot be edited faithfully: not a PE image, no resource
-// section, a resource section followed by other sections, other data after the last section, a
+// section, a resource section followed by sections that are not discardable, other data after the last section, a
 // result of 4 GiB or more, or (with requireAdministrator) no manifest to rewrite.
 bool EmbedPackage(const std::vector<std::uint8_t>& stub, const std::vector<std::uint8_t>& package,
                   const EmbedOptions& options, EmbedResult* result, std::string* error);
