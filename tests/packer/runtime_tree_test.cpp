@@ -84,6 +84,9 @@ TEST_F(RuntimeTreeTest, RefusesNamesDifferingOnlyInCase) {
   tree_.Write("QuillmarInstaller.exe", "MZ");
   tree_.Write("Data.txt", "1");
   tree_.Write("data.TXT", "2");
+  if (std::distance(std::filesystem::directory_iterator(tree_.root), std::filesystem::directory_iterator()) != 3) {
+    GTEST_SKIP() << "this file system ignores letter case itself";
+  }
   EXPECT_FALSE(List());
   EXPECT_TRUE(AnyRefusalContains(refusals_, "only in letter case")) << Joined(refusals_);
 }
@@ -94,6 +97,9 @@ TEST_F(RuntimeTreeTest, ReportsEveryBadNameWithItsReason) {
   tree_.Write("con.txt", "x");
   tree_.Write("sub/a?b", "x");
   tree_.Write("trail.", "x");
+  for (const char* name : {"con.txt", "sub/a?b", "trail."}) {
+    if (!std::filesystem::is_regular_file(tree_.At(name))) GTEST_SKIP() << "this file system cannot hold " << name;
+  }
   EXPECT_FALSE(List());
   EXPECT_TRUE(AnyRefusalContains(refusals_, "\"con.txt\": cannot be unpacked on Windows: the component \"con.txt\" is a reserved device name"))
       << Joined(refusals_);
