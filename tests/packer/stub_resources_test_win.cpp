@@ -104,7 +104,7 @@ TEST_P(PackedResourcesTest, SystemLoaderSeesEveryResourceAndThePackage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stubs, PackedResourcesTest,
-    ::testing::Values(StubCase{"BootstrapStub", QUILLMAR_TEST_STUB, {L"#24", L"#16"}},
+    ::testing::Values(StubCase{"BootstrapStub", QUILLMAR_TEST_STUB, {L"#14", L"#3", L"#24", L"#16"}},
                       StubCase{"ForeignExeWithIcons", QUILLMAR_TEST_FOREIGN_EXE, {L"#14", L"#3"}}),
     [](const ::testing::TestParamInfo<StubCase>& info) { return std::string(info.param.label); });
 
