@@ -5,7 +5,7 @@
 # bootstrap stub at build time, giving ${CMAKE_CURRENT_BINARY_DIR}/<file.exe>; the target <name>
 # builds it. The stub defaults to this project's quillmar-bootstrap target. The packer is this
 # project's quillmar-pack; in a cross build it is the host packer named by QUILLMAR_HOST_PACKER
-# (default: the host preset's build), or else the cross-built one under the crossing emulator.
+# (default: the host preset's build), or else the cross-built one under Wine.
 # The exe is packed again whenever a file under <dir> (as found at configure time), the stub,
 # the packer or one of DEPENDS changes; list the targets that fill <dir> at build time in DEPENDS.
 set(QUILLMAR_HOST_PACKER "${PROJECT_SOURCE_DIR}/build/host/tools/quillmar-pack" CACHE FILEPATH
@@ -36,11 +36,17 @@ function(quillmar_add_bootstrap)
     set(packer "${QUILLMAR_HOST_PACKER}")
     set(packer_dependency "${QUILLMAR_HOST_PACKER}")
   else()
-    set(packer ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:quillmar-pack>)
+    # Under Wine, in a prefix of its own that is taken down again after packing.
+    set(pack_wine_dir ${CMAKE_BINARY_DIR}/wine-pack)
+    set(packer ${PROJECT_SOURCE_DIR}/tests/wine/wine-run ${pack_wine_dir} $<TARGET_FILE:quillmar-pack>)
     set(packer_dependency quillmar-pack)
+    set(after_packing COMMAND ${PROJECT_SOURCE_DIR}/tests/wine/wine-prefix teardown ${pack_wine_dir})
   endif()
 
   set(output ${CMAKE_CURRENT_BINARY_DIR}/${ARG_OUTPUT_NAME})
+  if(NOT DEFINED after_packing)
+    set(after_packing)
+  endif()
   set(options)
   if(ARG_REQUIRE_ADMIN)
     list(APPEND options --require-admin)
@@ -49,6 +55,7 @@ function(quillmar_add_bootstrap)
   add_custom_command(
     OUTPUT ${output}
     COMMAND ${packer} ${ARG_RUNTIME_DIR} -o ${output} --stub ${stub} ${options}
+    ${after_packing}
     DEPENDS ${packer_dependency} ${stub_dependency} ${runtime_files} ${ARG_DEPENDS}
     COMMENT "Packing ${ARG_RUNTIME_DIR} into ${ARG_OUTPUT_NAME}"
     VERBATIM)

@@ -229,7 +229,7 @@ int Pack(const PackRequest& request) {
   }
 
   const std::uint64_t directories = tree.entries.size() - tree.fileCount;
-  std::printf("packed %llu files and %llu directories: raw %.1f MiB, packed %.1f MiB (%.1f %%), %s, %.1f s\n",
+  std::printf("packed %llu files, %llu directories: raw %.1f MiB, packed %.1f MiB (%.1f %%), %s, %.1f s\n",
               static_cast<unsigned long long>(tree.fileCount), static_cast<unsigned long long>(directories),
               Mebibytes(archive.size()), Mebibytes(package.size()),
               archive.empty() ? 0.0 : 100.0 * static_cast<double>(package.size()) / static_cast<double>(archive.size()),

@@ -27,7 +27,6 @@ std::string FoldAsciiCase(std::string text) {
 }
 
 struct Walk {
-  std::filesystem::path root;
   RuntimeTree* tree;
   std::vector<std::string>* refusals;
 };
@@ -120,7 +119,7 @@ bool ListRuntimeTree(const std::filesystem::path& root, RuntimeTree* tree, std::
     refusals->push_back(Quoted(MemberNameOf(root)) + ": is not a directory");
     return false;
   }
-  Walk walk{root, tree, refusals};
+  Walk walk{tree, refusals};
   WalkDirectory(walk, root, "");
 
   const bool hasInstaller = std::any_of(tree->entries.begin(), tree->entries.end(), [](const TreeEntry& entry) {

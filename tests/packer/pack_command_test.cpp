@@ -76,7 +76,7 @@ TEST_F(PackCommandTest, PackageOnlyWritesThePackageAndASummary) {
   char magic[4] = {};
   file.read(magic, 4);
   EXPECT_EQ(std::string(magic, 4), "QMBK");
-  EXPECT_NE(output_.find("packed 2 files and 1 directories: raw "), std::string::npos) << output_;
+  EXPECT_NE(output_.find("packed 2 files, 1 directories: raw "), std::string::npos) << output_;
   EXPECT_EQ(errors_, "");
 }
 
