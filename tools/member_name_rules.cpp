@@ -52,8 +52,9 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The device names that Windows resolves in every directory. COM and LPT also take the
-// superscript digits one, two and three (UTF-8 C2 B9, C2 B2, C2 B3).
+// The device names that Windows resolves in every directory. COM and LPT take the digits 0 to 9
+// and the superscript digits one, two and three (UTF-8 C2 B9, C2 B2, C2 B3), the same set that
+// the bootstrap refuses.
 bool IsReservedDeviceName(std::string_view stem) {
   static constexpr std::array<std::string_view, 6> kPlain = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
   for (std::string_view name : kPlain) {
@@ -63,7 +64,7 @@ bool IsReservedDeviceName(std::string_view stem) {
   const std::string_view head = stem.substr(0, 3);
   if (!EqualsIgnoringAsciiCase(head, "COM") && !EqualsIgnoringAsciiCase(head, "LPT")) return false;
   const std::string_view digit = stem.substr(3);
-  if (digit.size() == 1) return digit[0] >= '1' && digit[0] <= '9';
+  if (digit.size() == 1) return digit[0] >= '0' && digit[0] <= '9';
   return digit == "\xC2\xB9" || digit == "\xC2\xB2" || digit == "\xC2\xB3";
 }
 

@@ -11,7 +11,7 @@ namespace quillmar {
 // a component that Windows would turn into "." or ".." or alter (only dots and blanks, or a
 // trailing dot or blank, which Windows strips); ':' (drive or stream designator); the characters
 // < > " | ? * \ and the control characters 0-31; a reserved device name (CON, PRN, AUX, NUL,
-// COM1-9, LPT1-9, also with the superscript digits 1 2 3, CONIN$, CONOUT$), with or without an
+// COM0-9, LPT0-9, also with the superscript digits 1 2 3, CONIN$, CONOUT$), with or without an
 // extension or trailing dots and blanks.
 std::string MemberNameRefusal(std::string_view name);
 

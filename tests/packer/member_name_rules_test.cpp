@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "archive/member_name_check.h"
+#include "archive/path_operations.h"
+
 namespace quillmar {
 namespace {
 
@@ -23,6 +26,15 @@ TEST_P(MemberNameRulesTest, RefusesWhatWindowsCannotHold) {
   }
 }
 
+// Whatever the bootstrap would refuse at unpack time, the packer refuses before: a package never
+// fails on a name its packer let through.
+TEST_P(MemberNameRulesTest, RefusesAtLeastWhatTheBootstrapRefuses) {
+  const NameCase& c = GetParam();
+  if (CheckMemberName(Utf8ToWide(c.name)) != MemberNameVerdict::kAccepted) {
+    EXPECT_NE(MemberNameRefusal(c.name), "") << c.name;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Names, MemberNameRulesTest,
     ::testing::Values(
@@ -33,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"DotsInside", "a..b/c", ""},
         NameCase{"DeviceNameAsPartOfWord", "CONSOLE.txt", ""},
         NameCase{"DeviceNameLater", "mycon", ""},
-        NameCase{"Com0IsNoDevice", "COM0", ""},
+        NameCase{"Com0", "COM0", "reserved device name"},
+        NameCase{"Lpt0WithExtension", "lpt0.txt", "reserved device name"},
         NameCase{"ComTenIsNoDevice", "COM10.log", ""},
         NameCase{"DollarInName", "a$b", ""},
         NameCase{"DotDot", "../evil", "dots and blanks"},
