@@ -1,0 +1,149 @@
+#include "tools/runtime_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/packer/temp_tree.h"
+
+namespace quillmar {
+namespace {
+
+std::vector<std::string> MemberNames(const RuntimeTree& tree) {
+  std::vector<std::string> names;
+  for (const TreeEntry& entry : tree.entries) names.push_back(entry.memberName);
+  return names;
+}
+
+bool AnyRefusalContains(const std::vector<std::string>& refusals, const std::string& fragment) {
+  return std::any_of(refusals.begin(), refusals.end(),
+                     [&](const std::string& r) { return r.find(fragment) != std::string::npos; });
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  return all;
+}
+
+class RuntimeTreeTest : public ::testing::Test {
+ protected:
+  TempTree tree_;
+  RuntimeTree listing_;
+  std::vector<std::string> refusals_;
+
+  bool List() { return ListRuntimeTree(tree_.root, &listing_, &refusals_); }
+};
+
+// Directories come before what they hold, with a trailing '/', and every directory's children in
+// byte order, so the archive is the same on every machine.
+TEST_F(RuntimeTreeTest, ListsDepthFirstInByteOrder) {
+  tree_.Write("QuillmarInstaller.exe", "MZ");
+  tree_.Write("b/z.txt", "z");
+  tree_.Write("b/a.txt", "aa");
+  tree_.Write("a.txt", "a");
+  tree_.MakeDirectory("b/empty");
+  tree_.Write("数据/文件.txt", "数据");
+  ASSERT_TRUE(List()) << Joined(refusals_);
+  EXPECT_EQ(MemberNames(listing_), (std::vector<std::string>{"QuillmarInstaller.exe", "a.txt", "b/", "b/a.txt",
+                                                             "b/empty/", "b/z.txt", "数据/", "数据/文件.txt"}));
+  EXPECT_EQ(listing_.fileCount, 5u);
+  EXPECT_EQ(listing_.fileBytes, 2u + 1 + 2 + 1 + 6);
+  EXPECT_EQ(listing_.archiveSize, 8u * 512 + 5 * 512 + 1024);
+}
+
+TEST_F(RuntimeTreeTest, RefusesTreeWithoutInstaller) {
+  tree_.Write("setup.exe", "MZ");
+  tree_.Write("sub/QuillmarInstaller.exe", "MZ");
+  EXPECT_FALSE(List());
+  EXPECT_TRUE(AnyRefusalContains(refusals_, "no regular file \"QuillmarInstaller.exe\" at its root")) << Joined(refusals_);
+}
+
+TEST_F(RuntimeTreeTest, RefusesInstallerThatIsADirectory) {
+  tree_.MakeDirectory("QuillmarInstaller.exe");
+  EXPECT_FALSE(List());
+  EXPECT_TRUE(AnyRefusalContains(refusals_, "no regular file \"QuillmarInstaller.exe\"")) << Joined(refusals_);
+}
+
+TEST_F(RuntimeTreeTest, RefusesNamesTooLongForTheHeader) {
+  tree_.Write("QuillmarInstaller.exe", "MZ");
+  tree_.Write(std::string(101, 'n'), "x");
+  EXPECT_FALSE(List());
+  EXPECT_TRUE(AnyRefusalContains(refusals_, "does not fit a ustar header")) << Joined(refusals_);
+}
+
+TEST_F(RuntimeTreeTest, AcceptsLongNameThatSplits) {
+  tree_.Write("QuillmarInstaller.exe", "MZ");
+  const std::string name = std::string(60, 'a') + "/" + std::string(60, 'b') + "/" + std::string(100, 'f');
+  tree_.Write(name, "x");
+  ASSERT_TRUE(List()) << Joined(refusals_);
+  EXPECT_EQ(listing_.entries.back().memberName, name);
+}
+
+TEST_F(RuntimeTreeTest, RefusesNamesDifferingOnlyInCase) {
+  tree_.Write("QuillmarInstaller.exe", "MZ");
+  tree_.Write("Data.txt", "1");
+  tree_.Write("data.TXT", "2");
+  if (std::distance(std::filesystem::directory_iterator(tree_.root), std::filesystem::directory_iterator()) != 3) {
+    GTEST_SKIP() << "this file system ignores letter case itself";
+  }
+  EXPECT_FALSE(List());
+  EXPECT_TRUE(AnyRefusalContains(refusals_, "only in letter case")) << Joined(refusals_);
+}
+
+// Every refusal is reported, not only the first, so a publisher fixes the tree in one go.
+TEST_F(RuntimeTreeTest, ReportsEveryBadNameWithItsReason) {
+  tree_.Write("QuillmarInstaller.exe", "MZ");
+  tree_.Write("con.txt", "x");
+  tree_.Write("sub/a?b", "x");
+  tree_.Write("trail.", "x");
+  for (const char* name : {"con.txt", "sub/a?b", "trail."}) {
+    if (!std::filesystem::is_regular_file(tree_.At(name))) GTEST_SKIP() << "this file system cannot hold " << name;
+  }
+  EXPECT_FALSE(List());
+  EXPECT_TRUE(AnyRefusalContains(refusals_, "\"con.txt\": cannot be unpacked on Windows: the component \"con.txt\" is a reserved device name"))
+      << Joined(refusals_);
+  EXPECT_TRUE(AnyRefusalContains(refusals_, "\"sub/a?b\": cannot be unpacked on Windows: it holds '?'")) << Joined(refusals_);
+  EXPECT_TRUE(AnyRefusalContains(refusals_, "\"trail.\"")) << Joined(refusals_);
+  EXPECT_EQ(refusals_.size(), 3u) << Joined(refusals_);
+}
+
+TEST_F(RuntimeTreeTest, RefusesSymbolicLinks) {
+  tree_.Write("QuillmarInstaller.exe", "MZ");
+  tree_.Write("real.txt", "x");
+  std::error_code error;
+  std::filesystem::create_symlink(tree_.At("real.txt"), tree_.At("link.txt"), error);
+  if (error) GTEST_SKIP() << "this system makes no symbolic links: " << error.message();
+  EXPECT_FALSE(List());
+  EXPECT_TRUE(AnyRefusalContains(refusals_, "\"link.txt\": is a symbolic link")) << Joined(refusals_);
+}
+
+TEST_F(RuntimeTreeTest, RefusesFilesOfFourGibibytes) {
+  tree_.Write("QuillmarInstaller.exe", "MZ");
+  tree_.Write("huge.bin", "");
+  std::error_code error;
+  std::filesystem::resize_file(tree_.At("huge.bin"), 0x100000000ull, error);  // sparse where the file system allows
+  if (error) GTEST_SKIP() << "cannot make a 4 GiB file here: " << error.message();
+  EXPECT_FALSE(List());
+  EXPECT_TRUE(AnyRefusalContains(refusals_, "files of 4 GiB or more cannot be packed")) << Joined(refusals_);
+}
+
+TEST_F(RuntimeTreeTest, RefusesArchiveOfFourGibibytes) {
+  tree_.Write("QuillmarInstaller.exe", "MZ");
+  std::error_code error;
+  for (const char* name : {"a.bin", "b.bin"}) {
+    tree_.Write(name, "");
+    std::filesystem::resize_file(tree_.At(name), 0x80000000ull, error);
+    if (error) GTEST_SKIP() << "cannot make a 2 GiB file here: " << error.message();
+  }
+  EXPECT_FALSE(List());
+  EXPECT_TRUE(AnyRefusalContains(refusals_, "the package holds at most 4 GiB - 1")) << Joined(refusals_);
+}
+
+TEST_F(RuntimeTreeTest, RefusesMissingDirectory) {
+  EXPECT_FALSE(ListRuntimeTree(tree_.root / "missing", &listing_, &refusals_));
+  EXPECT_TRUE(AnyRefusalContains(refusals_, "is not a directory")) << Joined(refusals_);
+}
+
+}  // namespace
+}  // namespace quillmar

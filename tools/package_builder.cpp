@@ -1,0 +1,68 @@
+#include "tools/package_builder.h"
+
+#include <cstring>
+#include <fstream>
+
+#include "bootstrap/package_container.h"
+#include "tools/tar_writer.h"
+
+namespace quillmar {
+namespace {
+
+void PutLittleEndian32(std::uint8_t* p, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+bool ReadFileInto(const TreeEntry& entry, std::uint8_t* out, std::string* error) {
+  std::ifstream file(entry.source, std::ios::binary);
+  if (!file) {
+    *error = "\"" + entry.memberName + "\": cannot be opened for reading";
+    return false;
+  }
+  file.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(entry.size));
+  if (static_cast<std::uint64_t>(file.gcount()) != entry.size || file.peek() != std::ifstream::traits_type::eof()) {
+    *error = "\"" + entry.memberName + "\": changed size while it was packed (listed with " +
+             std::to_string(entry.size) + " bytes)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool BuildArchive(const RuntimeTree& tree, std::vector<std::uint8_t>* archive,
+                  const std::function<void(std::uint64_t)>& progress, std::string* error) {
+  archive->assign(tree.archiveSize, 0);
+  std::uint64_t cursor = 0;
+  std::uint64_t bytesRead = 0;
+  for (const TreeEntry& entry : tree.entries) {
+    TarNameSplit split;
+    if (!SplitTarName(entry.memberName, &split)) {
+      *error = "\"" + entry.memberName + "\": the name does not fit a ustar header";
+      return false;
+    }
+    WriteTarHeader(split, entry.size, entry.isDirectory ? kTarTypeDirectory : kTarTypeFile, archive->data() + cursor);
+    if (!entry.isDirectory && entry.size > 0 && !ReadFileInto(entry, archive->data() + cursor + kTarBlockSize, error)) {
+      return false;
+    }
+    cursor += TarEntrySize(entry.size);
+    if (!entry.isDirectory) {
+      bytesRead += entry.size;
+      if (progress) progress(bytesRead);
+    }
+  }
+  // The rest, two blocks or more, is already zero: the end marker.
+  return true;
+}
+
+std::vector<std::uint8_t> BuildPackage(const std::vector<std::uint8_t>& zlibStream, std::uint32_t rawLength) {
+  std::vector<std::uint8_t> package(kPackageHeaderSize + zlibStream.size());
+  PutLittleEndian32(package.data() + 0, kPackageMagic);
+  PutLittleEndian32(package.data() + 4, static_cast<std::uint32_t>(zlibStream.size()));
+  PutLittleEndian32(package.data() + 8, rawLength);
+  PutLittleEndian32(package.data() + 12, 0);
+  std::memcpy(package.data() + kPackageHeaderSize, zlibStream.data(), zlibStream.size());
+  return package;
+}
+
+}  // namespace quillmar

@@ -1,0 +1,25 @@
+// From a listed runtime tree to the package bytes: the tar archive in memory, then the 16-byte
+// header and the zlib stream.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/runtime_tree.h"
+
+namespace quillmar {
+
+// Writes the ustar archive of `tree` into `archive` (exactly tree.archiveSize bytes): each entry's
+// header, its data read from its source file, the two zero end blocks. `progress`, when set, is
+// called after each file with the number of file bytes read so far. False with `error` set when
+// a file cannot be read or no longer has the size it was listed with.
+bool BuildArchive(const RuntimeTree& tree, std::vector<std::uint8_t>* archive,
+                  const std::function<void(std::uint64_t)>& progress, std::string* error);
+
+// The package: "QMBK", compressedLength (the zlib stream's length), rawLength, reserved 0, all
+// little-endian 32-bit, followed by the stream. The caller keeps both lengths below 4 GiB.
+std::vector<std::uint8_t> BuildPackage(const std::vector<std::uint8_t>& zlibStream, std::uint32_t rawLength);
+
+}  // namespace quillmar

@@ -1,0 +1,35 @@
+// Puts the package into a copy of the bootstrap stub: resource RT_RCDATA 101 is added or
+// replaced, every other resource is kept, and the headers are made to match.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quillmar {
+
+struct EmbedOptions {
+  bool requireAdministrator;  // rewrite the manifest's requested execution level to requireAdministrator
+};
+
+// The packed exe and what the caller should tell the user about it.
+struct EmbedResult {
+  std::vector<std::uint8_t> image;  // the complete exe file
+  std::vector<std::string> notes;   // things that were dropped or changed besides the package
+};
+
+// Builds the packed exe from the stub's bytes. The resource section is rebuilt at its place
+// with the package as RT_RCDATA 101 (language neutral; any earlier RT_RCDATA 101 in any language
+// goes); discardable sections that follow it (base relocations, debugging information) are moved
+// behind it; SizeOfImage,
+// SizeOfInitializedData, the section entries, the resource and relocation data directories and
+// the checksum are brought up to date. A certificate table (a signature, which the new content
+// would break anyway) is dropped with a note; a COFF symbol table after the sections is carried
+// along.
+// False with `error` set when the stub cannot be edited faithfully: not a PE image, no resource
+// section, a resource section followed by sections that are not discardable, other data after the last section, a
+// result of 4 GiB or more, or (with requireAdministrator) no manifest to rewrite.
+bool EmbedPackage(const std::vector<std::uint8_t>& stub, const std::vector<std::uint8_t>& package,
+                  const EmbedOptions& options, EmbedResult* result, std::string* error);
+
+}  // namespace quillmar
