@@ -1,7 +1,9 @@
 #include "tools/member_name_rules.h"
 
-#include <array>
 #include <cstdint>
+
+#include "archive/member_name_check.h"
+#include "archive/path_operations.h"
 
 namespace quillmar {
 namespace {
@@ -42,40 +44,6 @@ bool IsWellFormedUtf8(std::string_view text) {
   return true;
 }
 
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  }
-  return true;
-}
-
-// The device names that Windows resolves in every directory. COM and LPT take the digits 0 to 9
-// and the superscript digits one, two and three (UTF-8 C2 B9, C2 B2, C2 B3), the same set that
-// the bootstrap refuses.
-bool IsReservedDeviceName(std::string_view stem) {
-  static constexpr std::array<std::string_view, 6> kPlain = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-  for (std::string_view name : kPlain) {
-    if (EqualsIgnoringAsciiCase(stem, name)) return true;
-  }
-  if (stem.size() < 4) return false;
-  const std::string_view head = stem.substr(0, 3);
-  if (!EqualsIgnoringAsciiCase(head, "COM") && !EqualsIgnoringAsciiCase(head, "LPT")) return false;
-  const std::string_view digit = stem.substr(3);
-  if (digit.size() == 1) return digit[0] >= '0' && digit[0] <= '9';
-  return digit == "\xC2\xB9" || digit == "\xC2\xB2" || digit == "\xC2\xB3";
-}
-
-// Windows looks a device name up on the part before the first dot, trailing blanks removed:
-// "con", "CON.txt", "con .log" and "Con..." all name the console.
-bool NamesReservedDevice(std::string_view component) {
-  std::string_view stem = component.substr(0, component.find('.'));
-  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
-  return IsReservedDeviceName(stem);
-}
-
 std::string ComponentRefusal(std::string_view component) {
   if (component.empty()) return "it has an empty path component";
   if (component.find_first_not_of(". ") == std::string_view::npos) {
@@ -95,7 +63,8 @@ std::string ComponentRefusal(std::string_view component) {
     return "the component \"" + std::string(component) +
            "\" ends in a dot or blank, which Windows strips from file names";
   }
-  if (NamesReservedDevice(component)) {
+  // The device names are the bootstrap's own rule, so packer and bootstrap cannot disagree.
+  if (CheckMemberName(Utf8ToWide(std::string(component))) == MemberNameVerdict::kReservedDevice) {
     return "the component \"" + std::string(component) + "\" is a reserved device name on Windows";
   }
   return {};
