@@ -313,14 +313,14 @@ def case_log_from_earlier_run_replaced(rig):
     check_failure_run(rig, rig.run_bootstrap(rig.make_exe(None)), [LOG_START, LOG_MISSING])
 
 
-def case_zlib_levels_unpack(rig):
-    # Every level is proven against zlib in the decoder's own tests; here the ends and middle.
-    entries = installer_runtime([TarEntry("data/text.txt", FILE, b"quillmar runtime data\n" * 5000)])
-    for level in (0, 1, 6, 9):
-        for name in os.listdir(rig.temp):
-            os.remove(os.path.join(rig.temp, name))
+def _zlib_level_case(level):
+    def run(rig):
+        entries = installer_runtime([TarEntry("data/text.txt", FILE, b"quillmar runtime data\n" * 5000),
+                                     TarEntry("data/binary.bin", FILE, bytes((i * 131 + (i >> 7)) & 0xFF
+                                                                            for i in range(200000)))])
         report, record = run_full(rig, entries, level=level)
         check_full_run(rig, report, record, entries)
+    return run
 
 
 def case_runtime_tree_extracts_exactly(rig):
@@ -656,6 +656,7 @@ HOSTILE_LABELS = ["magic_wrong", "compressed_length_zero", "compressed_length_si
 
 CASES = {name[len("case_"):]: function for name, function in sorted(globals().items()) if name.startswith("case_")}
 CASES.update({"hostile_package." + label: _hostile_case(label) for label in HOSTILE_LABELS})
+CASES.update({"zlib_level.%d" % level: _zlib_level_case(level) for level in range(10)})
 ARGS = None
 
 
