@@ -49,6 +49,12 @@ void CreateParentDirectories(const WideString& path) {
 }
 
 void RemoveTree(const WideString& directory) {
+  // A link standing at the tree's own place (a junction planted where the runtime directory
+  // goes) is removed as a link: the directory it leads to is not ours to empty.
+  if (IsLink(directory)) {
+    RemoveDirectoryAt(directory);
+    return;
+  }
   bool listed = ListDirectory(directory, [&directory](const DirectoryEntry& entry) {
     if (entry.name == u"." || entry.name == u"..") return;
     WideString child = directory + u"\\" + entry.name;

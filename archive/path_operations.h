@@ -26,8 +26,9 @@ std::vector<size_t> DirectoryPrefixLengths(const WideString& path);
 void CreateParentDirectories(const WideString& path);
 
 // Deletes `directory` (no trailing separator) and everything under it, depth first, while its
-// listing is read. Directory links are removed as links, their targets left alone. Whatever
-// cannot be deleted (a read-only file, say) stays, with every directory above it.
+// listing is read. Directory links are removed as links, their targets left alone, and so is
+// `directory` itself when it is a link. Whatever cannot be deleted (a read-only file, say)
+// stays, with every directory above it.
 void RemoveTree(const WideString& directory);
 
 }  // namespace quillmar

@@ -38,32 +38,30 @@ struct RuntimeDirectoryChoice {
   DirectoryLock lock;  // held for the whole run, so no other bootstrap touches the tree
 };
 
-// Takes `directory` for this run: locks it, removes what an earlier run left there and creates
-// it. False, with nothing held, when another running bootstrap holds it or it cannot be made.
-bool ClaimRuntimeDirectory(const WideString& directory, DirectoryLock* lock) {
-  *lock = TryLockDirectory(directory);
-  if (*lock == nullptr) return false;
+// Removes what an earlier run left at `directory` and creates it afresh. True only when this
+// call made the directory: a run never unpacks into a directory (or a link) that it did not
+// create, which someone else may have planted there.
+bool MakeFreshDirectory(const WideString& directory) {
   RemoveTree(directory);
-  if (MakeDirectory(directory)) return true;
-  ReleaseDirectoryLock(*lock);
-  *lock = nullptr;
-  return false;
+  return MakeDirectory(directory);
 }
 
 // Chooses and creates the runtime directory under `tempDirectory`: the base name when no other
-// bootstrap is using it and it can be made afresh, else the name with the process id, which no
-// other running process can hold; a tree an earlier process of the same id left there is
-// removed first.
-RuntimeDirectoryChoice PrepareRuntimeDirectory(const WideString& tempDirectory) {
-  RuntimeDirectoryChoice choice{tempDirectory + kRuntimeDirectoryName, nullptr};
-  if (ClaimRuntimeDirectory(choice.path, &choice.lock)) return choice;
-  choice.path += ProcessIdSuffix();
-  if (!ClaimRuntimeDirectory(choice.path, &choice.lock)) {
-    // Without a lock file (the temporary directory refuses it) the run still tries its own name.
-    RemoveTree(choice.path);
-    MakeDirectory(choice.path);
-  }
-  return choice;
+// bootstrap holds it and it can be made afresh, else the name with the process id, which no
+// other running process can hold (a tree an earlier process of the same id left there is
+// removed first). False when neither can be made; nothing is held then.
+bool PrepareRuntimeDirectory(const WideString& tempDirectory, RuntimeDirectoryChoice* choice) {
+  choice->path = tempDirectory + kRuntimeDirectoryName;
+  choice->lock = TryLockDirectory(choice->path);
+  if (choice->lock != nullptr && MakeFreshDirectory(choice->path)) return true;
+  ReleaseDirectoryLock(choice->lock);
+  choice->path += ProcessIdSuffix();
+  // Without a lock file (the temporary directory refuses one) the run still takes its own name.
+  choice->lock = TryLockDirectory(choice->path);
+  if (MakeFreshDirectory(choice->path)) return true;
+  ReleaseDirectoryLock(choice->lock);
+  choice->lock = nullptr;
+  return false;
 }
 
 }  // namespace
@@ -78,15 +76,20 @@ int RunBootstrap(ModuleHandle module) {
   std::atomic<std::int32_t> progress{0};
   g_progress = &progress;
 
-  // Without a temporary directory there is nowhere to unpack: the run takes the failure path.
+  // Without a temporary directory, or when no runtime directory of this run's own can be made
+  // in it, there is nowhere to unpack: the run takes the failure path.
   WideString tempDirectory;
-  bool haveTemp = GetTempDirectory(&tempDirectory);
-  RuntimeDirectoryChoice runtime = haveTemp ? PrepareRuntimeDirectory(tempDirectory) : RuntimeDirectoryChoice{};
+  RuntimeDirectoryChoice runtime{WideString(), nullptr};
+  bool haveDirectory = GetTempDirectory(&tempDirectory) && PrepareRuntimeDirectory(tempDirectory, &runtime);
   const WideString& runtimeDirectory = runtime.path;
   WideString installerPath = runtimeDirectory + kInstallerFileName;
 
+  // Failures before the worker runs get a log line of their own, so the log still tells the
+  // cause; without a temporary directory there is no log to write.
+  if (!haveDirectory) LogLine("[error] runtime directory not created");
+
   std::atomic<bool> succeeded{false};
-  if (haveTemp) {
+  if (haveDirectory) {
     auto* context = new WorkerContext{module, splashWindow, progress, runtimeDirectory, succeeded, PrepareMessageQueue()};
     ThreadHandle worker = StartWorkerThread(RunWorkerThread, context);
     if (worker != nullptr) {
@@ -95,13 +98,14 @@ int RunBootstrap(ModuleHandle module) {
     } else {
       // A worker that cannot start leaves the flag false: the unpack-failure path below.
       delete context;
+      LogLine("[error] worker not started");
     }
   }
   DestroyWindowHandle(splashWindow);
 
   if (!succeeded.load()) {
     ShowErrorBox(kBoxCaption, kUnpackFailureText);
-    if (haveTemp) RemoveTree(runtimeDirectory);
+    if (haveDirectory) RemoveTree(runtimeDirectory);
     ReleaseDirectoryLock(runtime.lock);
     return 1;
   }

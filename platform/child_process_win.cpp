@@ -16,7 +16,9 @@ bool StartChildProcess(const WideString& application, const WideString& commandL
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info = {};
-  BOOL ok = CreateProcessW(reinterpret_cast<const wchar_t*>(application.c_str()), buffer.data(), nullptr, nullptr,
+  // A long installer path goes in the form that lifts the length limit, as every other path does.
+  std::wstring program = ToSystemPath(application);
+  BOOL ok = CreateProcessW(program.c_str(), buffer.data(), nullptr, nullptr,
                            FALSE, 0, nullptr, reinterpret_cast<const wchar_t*>(currentDirectory.c_str()), &startup,
                            &info);
   if (!ok) {

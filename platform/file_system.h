@@ -16,6 +16,10 @@ bool MakeDirectory(const WideString& path);
 // Whether `path` names an existing directory (GetFileAttributesW; POSIX stat).
 bool IsDirectory(const WideString& path);
 
+// Whether `path` itself is a link (FILE_ATTRIBUTE_REPARSE_POINT: a junction or symbolic link;
+// POSIX lstat: a symbolic link).
+bool IsLink(const WideString& path);
+
 // One entry of a directory listing.
 struct DirectoryEntry {
   WideString name;     // the entry's own name (cFileName)

@@ -22,12 +22,20 @@ bool IsDirectory(const WideString& path) {
   return stat(ToNativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool IsLink(const WideString& path) {
+  struct stat info;
+  return lstat(ToNativePath(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 bool ListDirectory(const WideString& directory, const std::function<void(const DirectoryEntry&)>& visit) {
   std::string native = ToNativePath(directory);
   DIR* dir = opendir(native.c_str());
   if (dir == nullptr) return false;
   while (dirent* item = readdir(dir)) {
     std::string name = item->d_name;
+    // A '\\' in a native name would read as a separator once the name is joined to a path, so
+    // such an entry is not listed: it stays, as a file that cannot be deleted would.
+    if (name.find('\\') != std::string::npos) continue;
     std::string child = native + "/" + name;
     struct stat linkInfo;
     DirectoryEntry entry{FromNativePath(name), false, false};

@@ -15,6 +15,11 @@ bool IsDirectory(const WideString& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool IsLink(const WideString& path) {
+  DWORD attributes = GetFileAttributesW(ToSystemPath(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 bool ListDirectory(const WideString& directory, const std::function<void(const DirectoryEntry&)>& visit) {
   WIN32_FIND_DATAW data;
   HANDLE find = FindFirstFileW(ToSystemPath(directory + u"\\*").c_str(), &data);

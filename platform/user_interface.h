@@ -9,8 +9,8 @@
 
 namespace quillmar {
 
-// SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32): DLLs load from the system directory
-// only, never from beside the exe. POSIX: nothing.
+// SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32), when the system has it: DLLs load
+// from the system directory only, never from beside the exe. POSIX: nothing.
 void RestrictDllSearchToSystem();
 
 // GetModuleHandleW(L"user32.dll"), GetProcAddress("SetProcessDpiAwarenessContext"), and if both

@@ -142,7 +142,7 @@ TEST_F(DriverTest, WorkerThatCannotStartTakesTheFailurePath) {
   Embed(InstallerPackage(0));
   ArmFault(FaultPoint::kStartThread, 1);
   EXPECT_EQ(Run(), 1);
-  EXPECT_EQ(Log(), LogOf({"[boot] Quillmar single-file bootstrap start"}));
+  EXPECT_EQ(Log(), LogOf({"[boot] Quillmar single-file bootstrap start", "[error] worker not started"}));
   EXPECT_EQ(boxes_, kUnpackFailureBox);
   EXPECT_TRUE(Leftovers().empty());
 }
@@ -153,6 +153,8 @@ TEST_F(DriverTest, UnknownTemporaryDirectoryTakesTheFailurePath) {
   EXPECT_EQ(Run(), 1);
   EXPECT_EQ(boxes_, kUnpackFailureBox);
   EXPECT_TRUE(Leftovers().empty());
+  EXPECT_FALSE(fs::exists("QuillmarInstaller_Runtime"));
+  EXPECT_FALSE(fs::exists("quillmar_bootstrap.log"));
 }
 
 TEST_F(DriverTest, FullRunPassesTheExitCodeAndRemovesTheTree) {
@@ -208,6 +210,27 @@ TEST_F(DriverTest, StaleTreeUnderTheProcessIdNameIsRemovedFirst) {
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(Record().find("stale.txt"), std::string::npos) << Record();
   EXPECT_EQ(Leftovers(), std::vector<std::string>{"QuillmarInstaller_Runtime"});
+}
+
+TEST_F(DriverTest, LinkAtTheRuntimeNameIsRemovedAsALinkAndItsTargetKept) {
+  fs::create_directories(temp_ / "victim");
+  std::ofstream(temp_ / "victim" / "important.txt") << "not the bootstrap's";
+  fs::create_directory_symlink(temp_ / "victim", temp_ / "QuillmarInstaller_Runtime");
+  Embed(InstallerPackage(0));
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(ReadFile(temp_ / "victim" / "important.txt"), "not the bootstrap's");
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{"victim"});
+}
+
+TEST_F(DriverTest, NoRuntimeDirectoryOfItsOwnTakesTheFailurePath) {
+  // Both names are taken by files, so this run can create neither: it unpacks nowhere.
+  std::ofstream(temp_ / "QuillmarInstaller_Runtime") << "in the way";
+  std::ofstream(temp_ / ("QuillmarInstaller_Runtime_" + std::to_string(getpid()))) << "in the way too";
+  Embed(InstallerPackage(0));
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(boxes_, kUnpackFailureBox);
+  EXPECT_EQ(Log(), LogOf({"[boot] Quillmar single-file bootstrap start", "[error] runtime directory not created"}));
+  EXPECT_EQ(Record(), "");
 }
 
 TEST_F(DriverTest, MissingInstallerShowsTheLaunchBoxAndReturnsTwo) {

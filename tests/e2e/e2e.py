@@ -152,13 +152,16 @@ class Rig:
 
 
 def parse_report(path):
-    report = {"boxes": [], "splash_seen": False, "box_while_splash": False, "exit": None, "box_dir_present": []}
+    report = {"boxes": [], "splash_seen": False, "box_while_splash": False, "exit": None, "box_dir_present": [],
+              "splash_after_close": None}
     with open(path, encoding="utf-8") as f:
         for line in f.read().splitlines():
             if line == "splash_seen":
                 report["splash_seen"] = True
             elif line == "box_while_splash":
                 report["box_while_splash"] = True
+            elif line.startswith("splash_after_close "):
+                report["splash_after_close"] = line.split()[1] == "1"
             elif line.startswith("box_dir_present "):
                 report["box_dir_present"].append(line.split()[1] == "1")
             elif line.startswith("box "):
@@ -464,13 +467,16 @@ def case_log_blocked_by_directory(rig):
 
 
 def case_close_request_ignored(rig):
-    # Alt+F4 reaches the splash as WM_CLOSE: the run goes on as if nothing happened.
-    entries = installer_runtime([TarEntry("data.bin", FILE, os.urandom(4 * 1024 * 1024))])
+    # Alt+F4 reaches the splash as WM_CLOSE: the splash stays and the run goes on as if nothing
+    # happened. Thousands of small files keep the run unpacking for seconds after the request.
+    entries = installer_runtime([TarEntry("data/%04d.bin" % i, FILE, os.urandom(512)) for i in range(8000)])
     record_file = rig.path("installer-record.txt")
     exe = rig.make_exe(build_package(build_tar(entries)))
     report = rig.run_bootstrap(exe, close_splash=True,
                                extra_env={"QUILLMAR_TEST_REPORT": rig.windows_path(record_file)})
     check_full_run(rig, report, read_installer_record(record_file), entries)
+    expect(report["splash_seen"], "the splash was never seen")
+    expect_equal(report["splash_after_close"], True, "splash still there after the close request")
 
 
 def case_concurrent_runs_keep_their_own_trees(rig):
@@ -537,11 +543,14 @@ def case_member_paths_longer_than_260(rig):
 def case_temporary_directory_too_long(rig):
     # A temporary directory whose name does not fit 260 characters cannot hold the log or the
     # tree: the run takes the unpack-failure path and creates nothing anywhere.
-    long_temp = rig.windows_path(rig.temp) + "\\" + "t" * 250
+    long_name = "t" * 250
+    os.makedirs(os.path.join(rig.temp, long_name))
+    long_temp = rig.windows_path(rig.temp) + "\\" + long_name
     report = rig.run_bootstrap(rig.make_exe(build_package(build_tar(installer_runtime()))), temp=long_temp)
     expect_equal(report["exit"], 1, "exit code")
     expect_equal(report["boxes"], [unpack_failure_box()], "message boxes")
-    expect_equal(rig.leftovers(allowed=()), [], "created in the temporary directory")
+    expect_equal(rig.leftovers(allowed=()), [long_name], "created in the temporary directory")
+    expect_equal(os.listdir(os.path.join(rig.temp, long_name)), [], "created in the too long directory")
     expect_equal(sorted(os.listdir(rig.work)), RIG_FILES, "files beside the temporary directory")
 
 

@@ -8,11 +8,12 @@
 //   env=NAME=VALUE                 added to (or replacing in) the inherited environment; repeatable
 //   report=C:\path\report.txt      where the observations go (UTF-8)
 //   timeout_ms=120000              the run is killed and reported as timed out after this
-//   close_splash=1                 post WM_CLOSE to the splash whenever it is seen
+//   close_splash=1                 post WM_CLOSE to the splash when it is first seen
 //   watch_dir=C:\path              reported with each box: whether this directory exists then
 // Report lines: "splash_seen", "box_while_splash" (a box appeared while the splash existed),
 // "box owner=<0|1> caption=<text> text=<text> icon=<error|warning|information|question|none>", "box_dir_present <0|1>"
-// (with watch_dir), "exit <code>" or "timeout".
+// (with watch_dir), "splash_after_close <0|1>" (with close_splash: whether the splash still
+// existed through the three seconds after the close request), "exit <code>" or "timeout".
 #include <windows.h>
 
 #include <cstdio>
@@ -45,7 +46,7 @@ struct Job {
   std::vector<std::wstring> environment;     // NAME=VALUE overrides
   std::wstring report;                       // report file
   DWORD timeoutMs = 120000;                  // kill after this long
-  bool closeSplash = false;                  // post WM_CLOSE to the splash when seen
+  bool closeSplash = false;                  // post WM_CLOSE to the splash when first seen
   std::wstring watchDirectory;               // directory whose presence is reported with each box
 };
 
@@ -103,8 +104,8 @@ std::vector<wchar_t> BuildEnvironment(const Job& job) {
 
 struct Observation {
   DWORD processId;              // the bootstrap's process
-  bool closeSplash;             // post WM_CLOSE to the splash
   bool splashNow = false;       // a splash window exists in this round
+  HWND splash = nullptr;        // that window
   std::vector<HWND> boxes;      // visible message boxes of the process in this round
 };
 
@@ -117,7 +118,7 @@ BOOL CALLBACK VisitWindow(HWND window, LPARAM parameter) {
   GetClassNameW(window, className, 256);
   if (wcscmp(className, L"QuillmarBootstrapSplash") == 0) {
     seen->splashNow = true;
-    if (seen->closeSplash) PostMessageW(window, WM_CLOSE, 0, 0);
+    seen->splash = window;
   } else if (wcscmp(className, L"#32770") == 0 && IsWindowVisible(window)) {
     seen->boxes.push_back(window);
   }
@@ -225,11 +226,23 @@ int wmain(int argc, wchar_t** argv) {
   bool splashSeen = false;
   DWORD started = GetTickCount();
   for (;;) {
-    Observation seen{process.dwProcessId, job.closeSplash, false, {}};
+    Observation seen{process.dwProcessId, false, nullptr, {}};
     EnumWindows(VisitWindow, reinterpret_cast<LPARAM>(&seen));
     if (seen.splashNow && !splashSeen) {
       splashSeen = true;
       fprintf(report, "splash_seen\n");
+      if (job.closeSplash) {
+        // A close request, as Alt+F4 sends it; the splash must still be there three seconds later
+        // (the test's run of thousands of files is still unpacking then; a splash that obeys
+        // the request is gone in about two).
+        PostMessageW(seen.splash, WM_CLOSE, 0, 0);
+        bool gone = false;
+        for (int i = 0; i < 300 && !gone && WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0; ++i) {
+          Sleep(10);
+          gone = !IsWindow(seen.splash);
+        }
+        fprintf(report, "splash_after_close %d\n", gone ? 0 : 1);
+      }
     }
     for (HWND box : seen.boxes) {
       if (seen.splashNow) fprintf(report, "box_while_splash\n");
