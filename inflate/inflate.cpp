@@ -1,12 +1,355 @@
 #include "inflate/inflate.h"
 
-#include "inflate/inflate_reference.h"
+#include <bit>
+#include <cstring>
+
+#include "inflate/decode_table.h"
+#include "inflate/deflate_constants.h"
+#include "inflate/huffman.h"
+
+// The fast decoder. It decodes exactly what the bit-serial reference (inflate_reference.cpp)
+// decodes, with the same result on every input, but a symbol at a time from lookup tables:
+//
+// - Input bits sit in a 64-bit buffer. Far from the input's end it is refilled with one 8-byte
+//   load; near the end a byte at a time while bytes are left. Bits above the valid count are
+//   either zero or the bits of the bytes not yet counted, so a lookup near the end sees zero
+//   padding; a code (or field) that needs more bits than are valid fails, as the reference fails
+//   when it needs a bit and none is left. The buffer may hold bytes ahead of the last bit used;
+//   their content never changes a result.
+// - Lookup tables (decode_table.h) are built from the same HuffmanTable values the reference
+//   uses, so over-subscribed and incomplete codes decode as canonical decoding does.
+// - The main loop runs while at least kFastInputMargin input bytes and kFastOutputMargin output
+//   bytes are left: then no step of one round can run out of either, and bounds are tested once
+//   per round. Matches are copied a word at a time where the distance allows; no copy writes
+//   past the end of its match, so the bytes after the output position are never touched.
 
 namespace quillmar {
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "the bit buffer loads input words little-endian");
+
+constexpr std::ptrdiff_t kFastInputMargin = 16;    // two 8-byte refills per round
+constexpr std::ptrdiff_t kFastOutputMargin = 264;  // two literals and a 258-byte match per round
+
+// The input bits.
+struct BitInput {
+  const std::uint8_t* next;  // first byte not yet taken into the buffer
+  const std::uint8_t* end;   // one past the last input byte
+  std::uint64_t buffer;      // the valid bits from bit 0; above them zeros or the bytes at `next`
+  std::uint32_t count;       // number of valid bits in `buffer`
+};
+
+inline std::uint64_t Load64(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+inline void Copy8(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, from, 8); }
+inline void Copy4(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, from, 4); }
+inline void Copy2(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, from, 2); }
+inline std::uint64_t LowBits(std::uint64_t value, std::uint32_t n) { return value & ~(~std::uint64_t{0} << n); }
+
+// One 8-byte load; at least 56 bits are valid afterwards. Needs 8 bytes left.
+#define QUILLMAR_REFILL_WORD(next, buffer, count)        \
+  do {                                                   \
+    (buffer) |= Load64(next) << (count);                 \
+    (next) += (63 - (count)) >> 3;                       \
+    (count) |= 56;                                       \
+  } while (0)
+
+// Fills the buffer as far as the input allows.
+inline void Refill(BitInput& in) {
+  if (in.end - in.next >= 8) {
+    QUILLMAR_REFILL_WORD(in.next, in.buffer, in.count);
+  } else {
+    while (in.count <= 56 && in.next < in.end) {
+      in.buffer |= static_cast<std::uint64_t>(*in.next++) << in.count;
+      in.count += 8;
+    }
+  }
+}
+
+// An n-bit field (n at most 13); false when the input runs out.
+inline bool ReadField(BitInput& in, std::uint32_t n, std::uint32_t* value) {
+  Refill(in);
+  if (n > in.count) return false;
+  *value = static_cast<std::uint32_t>(LowBits(in.buffer, n));
+  in.buffer >>= n;
+  in.count -= n;
+  return true;
+}
+
+// One symbol's entry with every test; false when no code matches or the input runs out.
+inline bool DecodeEntry(BitInput& in, const std::uint32_t* table, std::uint32_t tableBits, std::uint32_t* result) {
+  Refill(in);
+  std::uint32_t entry = table[LowBits(in.buffer, tableBits)];
+  std::uint32_t used = 0;
+  if (entry & kEntrySubTable) {
+    used = tableBits;
+    entry = table[(entry >> 16) + LowBits(in.buffer >> tableBits, (entry >> 8) & 0xF)];
+  }
+  used += entry & 0x1F;
+  if ((entry & (kEntryLiteral | kEntryValue | kEntryEndOfBlock)) == 0 || used > in.count) return false;
+  in.buffer >>= used;
+  in.count -= used;
+  *result = entry;
+  return true;
+}
+
+// Everything one call works on; local to the call.
+struct Inflater {
+  BitInput in;
+  std::uint8_t* outStart;  // first byte of the caller's buffer
+  std::uint8_t* out;       // next byte to write
+  std::uint8_t* outEnd;    // one past the last byte that may be written
+  HuffmanTable code;       // the canonical code of the table being built
+  HuffmanTable distanceCode;
+  std::uint32_t literalLength[kLiteralLengthTableSize];
+  std::uint32_t distance[kDistanceTableSize];
+  std::uint32_t codeLength[kCodeLengthTableSize];
+  std::uint8_t codeLengthLengths[kCodeLengthSymbolCount];
+  std::uint8_t codeLengths[kMaxCodeLengthList];
+};
+
+bool InflateStored(Inflater& s) {
+  BitInput& in = s.in;
+  // To the byte boundary, then give the whole bytes still in the buffer back to the input.
+  in.buffer >>= in.count & 7;
+  in.count &= ~7u;
+  in.next -= in.count >> 3;
+  in.buffer = 0;
+  in.count = 0;
+  if (in.end - in.next < 4) return false;
+  std::uint32_t len = in.next[0] | static_cast<std::uint32_t>(in.next[1]) << 8;
+  std::uint32_t nlen = in.next[2] | static_cast<std::uint32_t>(in.next[3]) << 8;
+  in.next += 4;
+  if (nlen != (len ^ 0xFFFFu)) return false;
+  if (len > static_cast<std::uint64_t>(s.outEnd - s.out)) return false;
+  if (len > static_cast<std::uint64_t>(in.end - in.next)) return false;
+  if (len != 0) std::memcpy(s.out, in.next, len);
+  s.out += len;
+  in.next += len;
+  return true;
+}
+
+bool ReadDynamicTables(Inflater& s) {
+  std::uint32_t hlit, hdist, hclen;
+  if (!ReadField(s.in, 5, &hlit) || !ReadField(s.in, 5, &hdist) || !ReadField(s.in, 4, &hclen)) return false;
+  for (std::uint8_t& length : s.codeLengthLengths) length = 0;
+  for (std::uint32_t j = 0; j < hclen + 4; ++j) {
+    std::uint32_t v;
+    if (!ReadField(s.in, 3, &v)) return false;
+    s.codeLengthLengths[kCodeLengthOrder[j]] = static_cast<std::uint8_t>(v);
+  }
+  BuildHuffmanTable(s.code, s.codeLengthLengths, kCodeLengthSymbolCount);
+  BuildDecodeTable(s.code, DecodeTableKind::kCodeLength, kCodeLengthTableBits, s.codeLength);
+
+  for (std::uint8_t& length : s.codeLengths) length = 0;
+  std::uint32_t total = hlit + hdist + 258;
+  std::uint32_t i = 0;
+  while (i < total) {
+    std::uint32_t entry;
+    if (!DecodeEntry(s.in, s.codeLength, kCodeLengthTableBits, &entry)) return false;
+    std::uint32_t symbol = entry >> 16;
+    if (symbol < 16) {
+      s.codeLengths[i++] = static_cast<std::uint8_t>(symbol);
+      continue;
+    }
+    std::uint8_t repeated = 0;
+    std::uint32_t times, r;
+    if (symbol == 16) {
+      if (!ReadField(s.in, 2, &r) || i == 0) return false;
+      repeated = s.codeLengths[i - 1];
+      times = 3 + r;
+    } else if (symbol == 17) {
+      if (!ReadField(s.in, 3, &r)) return false;
+      times = 3 + r;
+    } else {
+      if (!ReadField(s.in, 7, &r)) return false;
+      times = 11 + r;
+    }
+    for (; times > 0 && i < total; --times) s.codeLengths[i++] = repeated;
+  }
+  BuildHuffmanTable(s.code, s.codeLengths, static_cast<std::int32_t>(hlit + 257));
+  BuildDecodeTable(s.code, DecodeTableKind::kLiteralLength, kLiteralLengthTableBits, s.literalLength);
+  BuildHuffmanTable(s.distanceCode, s.codeLengths + hlit + 257, static_cast<std::int32_t>(hdist + 1));
+  BuildDecodeTable(s.distanceCode, DecodeTableKind::kDistance, kDistanceTableBits, s.distance);
+  return true;
+}
+
+void BuildFixedDecodeTables(Inflater& s) {
+  BuildFixedTables(s.code, s.distanceCode);
+  BuildDecodeTable(s.code, DecodeTableKind::kLiteralLength, kLiteralLengthTableBits, s.literalLength);
+  BuildDecodeTable(s.distanceCode, DecodeTableKind::kDistance, kDistanceTableBits, s.distance);
+}
+
+// Copies a match whose end lies at least 8 bytes before the end of the output, never writing
+// past the match itself.
+inline void CopyMatch(std::uint8_t* out, std::uint64_t distance, std::uint32_t length) {
+  const std::uint8_t* from = out - distance;
+  std::uint8_t* end = out + length;
+  if (distance >= 8) {
+    if (length >= 8) {
+      // Words in order, each reading bytes at least 8 back, then one last word ending exactly
+      // at the end (it overlaps bytes already written, with the same values).
+      std::uint8_t* to = out;
+      do {
+        Copy8(to, from);
+        to += 8;
+        from += 8;
+      } while (end - to > 8);
+      Copy8(end - 8, end - 8 - distance);
+    } else if (length >= 4) {
+      Copy4(out, from);
+      Copy4(end - 4, end - 4 - distance);
+    } else {
+      Copy2(out, from);
+      out[2] = from[2];
+    }
+  } else if (distance == 1) {
+    std::uint64_t pattern = 0x0101010101010101ull * *from;
+    if (length >= 8) {
+      std::uint8_t* to = out;
+      do {
+        std::memcpy(to, &pattern, 8);
+        to += 8;
+      } while (end - to > 8);
+      std::memcpy(end - 8, &pattern, 8);
+    } else {
+      for (std::uint32_t k = 0; k < length; ++k) out[k] = *from;
+    }
+  } else {
+    for (std::uint32_t k = 0; k < length; ++k) out[k] = from[k];
+  }
+}
+
+// Literals and matches until the end-of-block symbol.
+bool InflateCodes(Inflater& s) {
+  const std::uint32_t* const literalLength = s.literalLength;
+  const std::uint32_t* const distanceTable = s.distance;
+  constexpr std::uint32_t kLiteralMask = (1u << kLiteralLengthTableBits) - 1;
+  constexpr std::uint32_t kDistanceMask = (1u << kDistanceTableBits) - 1;
+  const std::uint8_t* next = s.in.next;
+  const std::uint8_t* const inEnd = s.in.end;
+  std::uint64_t buffer = s.in.buffer;
+  std::uint32_t count = s.in.count;
+  std::uint8_t* out = s.out;
+  std::uint8_t* const outStart = s.outStart;
+  std::uint8_t* const outEnd = s.outEnd;
+
+  // Looks up the entry for the next bits and consumes its code (every bit is valid here).
+#define QUILLMAR_DECODE(table, bits, mask, entry)                                    \
+  do {                                                                               \
+    (entry) = (table)[buffer & (mask)];                                              \
+    if (__builtin_expect(((entry) & kEntrySubTable) != 0, 0)) {                      \
+      buffer >>= (bits);                                                             \
+      count -= (bits);                                                               \
+      (entry) = (table)[((entry) >> 16) + LowBits(buffer, ((entry) >> 8) & 0xF)];    \
+    }                                                                                \
+    buffer >>= (entry) & 0x1F;                                                       \
+    count -= (entry) & 0x1F;                                                         \
+  } while (0)
+
+  while (inEnd - next >= kFastInputMargin && outEnd - out >= kFastOutputMargin) {
+    QUILLMAR_REFILL_WORD(next, buffer, count);
+    std::uint32_t entry;
+    QUILLMAR_DECODE(literalLength, kLiteralLengthTableBits, kLiteralMask, entry);
+    if (entry & kEntryLiteral) {
+      // Up to two more literals fit in the bits of this refill.
+      *out++ = static_cast<std::uint8_t>(entry >> 16);
+      QUILLMAR_DECODE(literalLength, kLiteralLengthTableBits, kLiteralMask, entry);
+      if (entry & kEntryLiteral) {
+        *out++ = static_cast<std::uint8_t>(entry >> 16);
+        QUILLMAR_DECODE(literalLength, kLiteralLengthTableBits, kLiteralMask, entry);
+        if (entry & kEntryLiteral) {
+          *out++ = static_cast<std::uint8_t>(entry >> 16);
+          continue;
+        }
+      }
+      QUILLMAR_REFILL_WORD(next, buffer, count);
+    }
+    if (__builtin_expect((entry & kEntryValue) == 0, 0)) {
+      if (entry & kEntryEndOfBlock) goto block_end;
+      return false;
+    }
+    std::uint32_t length = (entry >> 16) + static_cast<std::uint32_t>(LowBits(buffer, (entry >> 8) & 0xF));
+    buffer >>= (entry >> 8) & 0xF;
+    count -= (entry >> 8) & 0xF;
+    QUILLMAR_DECODE(distanceTable, kDistanceTableBits, kDistanceMask, entry);
+    if (__builtin_expect((entry & kEntryValue) == 0, 0)) return false;
+    std::uint64_t distance = (entry >> 16) + LowBits(buffer, (entry >> 8) & 0xF);
+    buffer >>= (entry >> 8) & 0xF;
+    count -= (entry >> 8) & 0xF;
+    if (__builtin_expect(distance > static_cast<std::uint64_t>(out - outStart), 0)) return false;
+    CopyMatch(out, distance, length);
+    out += length;
+  }
+#undef QUILLMAR_DECODE
+
+  // Near either end: one symbol at a time, every test as the reference makes it.
+  s.in.next = next;
+  s.in.buffer = buffer;
+  s.in.count = count;
+  for (;;) {
+    std::uint32_t entry;
+    if (!DecodeEntry(s.in, literalLength, kLiteralLengthTableBits, &entry)) return false;
+    if (entry & kEntryLiteral) {
+      if (out == outEnd) return false;
+      *out++ = static_cast<std::uint8_t>(entry >> 16);
+      continue;
+    }
+    if (entry & kEntryEndOfBlock) {
+      s.out = out;
+      return true;
+    }
+    std::uint32_t extra;
+    if (!ReadField(s.in, (entry >> 8) & 0xF, &extra)) return false;
+    std::uint64_t length = (entry >> 16) + extra;
+    if (!DecodeEntry(s.in, distanceTable, kDistanceTableBits, &entry)) return false;
+    if (!ReadField(s.in, (entry >> 8) & 0xF, &extra)) return false;
+    std::uint64_t distance = (entry >> 16) + extra;
+    if (distance > static_cast<std::uint64_t>(out - outStart)) return false;
+    if (length > static_cast<std::uint64_t>(outEnd - out)) return false;
+    const std::uint8_t* from = out - distance;
+    for (std::uint64_t k = 0; k < length; ++k) out[k] = from[k];
+    out += length;
+  }
+
+block_end:
+  s.in.next = next;
+  s.in.buffer = buffer;
+  s.in.count = count;
+  s.out = out;
+  return true;
+}
+
+}  // namespace
 
 bool InflateRaw(const std::uint8_t* input, std::uint64_t inputLength, std::uint8_t* output,
                 std::uint64_t outputCapacity, std::uint64_t* produced) {
-  return InflateRawReference(input, inputLength, output, outputCapacity, produced);
+  Inflater s;
+  s.in = BitInput{input, input + inputLength, 0, 0};
+  s.outStart = output;
+  s.out = output;
+  s.outEnd = output + outputCapacity;
+  for (;;) {
+    std::uint32_t final, type;
+    if (!ReadField(s.in, 1, &final) || !ReadField(s.in, 2, &type)) return false;
+    bool ok = false;
+    if (type == 0) {
+      ok = InflateStored(s);
+    } else if (type == 1) {
+      BuildFixedDecodeTables(s);
+      ok = InflateCodes(s);
+    } else if (type == 2) {
+      ok = ReadDynamicTables(s) && InflateCodes(s);
+    }
+    if (!ok) return false;
+    if (final == 1) {
+      *produced = static_cast<std::uint64_t>(s.out - s.outStart);
+      return true;
+    }
+  }
 }
 
 }  // namespace quillmar
