@@ -12,27 +12,32 @@ struct ReachableCode {
   std::int32_t symbol;
 };
 
+// The low `bits` bits of `value` in reverse order (bits at most 16).
 std::uint32_t Reverse(std::uint32_t value, std::uint32_t bits) {
-  std::uint32_t reversed = 0;
-  for (std::uint32_t k = 0; k < bits; ++k) reversed |= ((value >> k) & 1u) << (bits - 1 - k);
-  return reversed;
+  value = ((value & 0x5555u) << 1) | ((value >> 1) & 0x5555u);
+  value = ((value & 0x3333u) << 2) | ((value >> 2) & 0x3333u);
+  value = ((value & 0x0F0Fu) << 4) | ((value >> 4) & 0x0F0Fu);
+  value = ((value & 0x00FFu) << 8) | ((value >> 8) & 0x00FFu);
+  return value >> (16 - bits);
 }
 
-std::uint32_t SymbolEntry(DecodeTableKind kind, std::int32_t symbol) {
+// The entry of `symbol` with a code of `codeBits` bits in the table at hand.
+std::uint32_t SymbolEntry(DecodeTableKind kind, std::int32_t symbol, std::uint32_t codeBits) {
   std::uint32_t s = static_cast<std::uint32_t>(symbol);
+  std::uint32_t code = codeBits << 8 | codeBits;
   switch (kind) {
     case DecodeTableKind::kLiteralLength:
-      if (symbol < 256) return kEntryLiteral | s << 16;
-      if (symbol == kEndOfBlock) return kEntryEndOfBlock;
-      if (symbol > kLastLengthSymbol) return 0;  // 286 and 287: decoding them fails
+      if (symbol < 256) return kEntryLiteral | s << 16 | code;
+      if (symbol == kEndOfBlock) return kEntryEndOfBlock | code;
+      if (symbol > kLastLengthSymbol) return code;  // 286 and 287: decoding them fails
       return kEntryValue | static_cast<std::uint32_t>(kLengthBase[symbol - kFirstLengthSymbol]) << 16 |
-             static_cast<std::uint32_t>(kLengthExtraBits[symbol - kFirstLengthSymbol]) << 8;
+             (code + static_cast<std::uint32_t>(kLengthExtraBits[symbol - kFirstLengthSymbol]));
     case DecodeTableKind::kDistance:
-      if (symbol >= kDistanceSymbolCount) return 0;  // 30 and 31: decoding them fails
+      if (symbol >= kDistanceSymbolCount) return code;  // 30 and 31: decoding them fails
       return kEntryValue | static_cast<std::uint32_t>(kDistanceBase[symbol]) << 16 |
-             static_cast<std::uint32_t>(kDistanceExtraBits[symbol]) << 8;
+             (code + static_cast<std::uint32_t>(kDistanceExtraBits[symbol]));
     case DecodeTableKind::kCodeLength:
-      return kEntryValue | s << 16;
+      return kEntryValue | s << 16 | code;
   }
   return 0;
 }
@@ -63,11 +68,16 @@ void BuildDecodeTable(const HuffmanTable& code, DecodeTableKind kind, int tableB
   }
 
   const std::uint32_t bits = static_cast<std::uint32_t>(tableBits);
-  for (std::uint32_t i = 0; i < (1u << bits); ++i) entries[i] = 0;
+  // A complete code writes every primary entry; only an incomplete one leaves failure entries.
+  std::uint64_t space = 0;  // code space used, in units of 2^-15
+  for (int k = 0; k < reachable; ++k) space += std::uint64_t{1} << (kMaxCodeLength - codes[k].length);
+  if (space != (std::uint64_t{1} << kMaxCodeLength)) {
+    for (std::uint32_t k = 0; k < (1u << bits); ++k) entries[k] = 0;
+  }
   std::uint32_t next = 1u << bits;  // where the next sub-table goes
   int i = 0;
   for (; i < reachable && codes[i].length <= bits; ++i) {
-    Spread(entries, bits, codes[i].code, codes[i].length, SymbolEntry(kind, codes[i].symbol) | codes[i].length);
+    Spread(entries, bits, codes[i].code, codes[i].length, SymbolEntry(kind, codes[i].symbol, codes[i].length));
   }
   // Longer codes with the same first `bits` bits are consecutive; the last of them is the
   // longest and sets the size of their sub-table.
@@ -82,7 +92,7 @@ void BuildDecodeTable(const HuffmanTable& code, DecodeTableKind kind, int tableB
     for (; i <= last; ++i) {
       std::uint32_t restLength = codes[i].length - bits;
       std::uint32_t rest = codes[i].code & ((1u << restLength) - 1);
-      Spread(sub, subBits, rest, restLength, SymbolEntry(kind, codes[i].symbol) | restLength);
+      Spread(sub, subBits, rest, restLength, SymbolEntry(kind, codes[i].symbol, restLength));
     }
     next += 1u << subBits;
   }

@@ -9,13 +9,15 @@
 namespace quillmar {
 
 // One entry says what the next bits decode to:
-//   bits 0..4    bits to consume: the code length, or the primary index bits for a sub-table
-//                link, or (inside a sub-table) the code length minus those bits
-//   bits 8..11   extra bits that follow the code (length and distance symbols), or the index
-//                bits of the linked sub-table
+//   bits 0..5    bits to consume: the code's bits plus the extra bits that follow it (length
+//                and distance symbols), so one shift takes both; for a sub-table link the
+//                primary index bits
+//   bits 8..11   the code's own bits (inside a sub-table: those after the primary index bits);
+//                for a sub-table link the index bits of the sub-table
 //   bits 12..15  what the entry is (the flags below); no flag: no code matches these bits
 //   bits 16..31  the literal byte, the length or distance base, the code-length symbol, or the
 //                index of the linked sub-table's first entry
+constexpr std::uint32_t kEntryConsumeMask = 0x3F;
 constexpr std::uint32_t kEntrySubTable = 0x1000;
 constexpr std::uint32_t kEntryEndOfBlock = 0x2000;
 constexpr std::uint32_t kEntryValue = 0x4000;    // a length, a distance or a code-length symbol

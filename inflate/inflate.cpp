@@ -1,5 +1,6 @@
 #include "inflate/inflate.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -28,8 +29,8 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "the bit buffer loads input words little-endian");
 
-constexpr std::ptrdiff_t kFastInputMargin = 16;    // two 8-byte refills per round
-constexpr std::ptrdiff_t kFastOutputMargin = 264;  // two literals and a 258-byte match per round
+constexpr std::ptrdiff_t kFastInputMargin = 32;    // up to three 8-byte refills per round
+constexpr std::ptrdiff_t kFastOutputMargin = 320;  // two literals and a 258-byte match per round, and the overshoot
 
 // The input bits.
 struct BitInput {
@@ -79,21 +80,67 @@ inline bool ReadField(BitInput& in, std::uint32_t n, std::uint32_t* value) {
   return true;
 }
 
-// One symbol's entry with every test; false when no code matches or the input runs out.
-inline bool DecodeEntry(BitInput& in, const std::uint32_t* table, std::uint32_t tableBits, std::uint32_t* result) {
+// One symbol with every test: its entry and its value (the literal, the length or distance
+// with its extra bits, the code-length symbol). False when no code matches or when the code or
+// its extra bits need more bits than the input has left.
+inline bool DecodeEntry(BitInput& in, const std::uint32_t* table, std::uint32_t tableBits, std::uint32_t* result,
+                        std::uint32_t* value) {
   Refill(in);
-  std::uint32_t entry = table[LowBits(in.buffer, tableBits)];
+  std::uint64_t bits = in.buffer;
+  std::uint32_t entry = table[LowBits(bits, tableBits)];
   std::uint32_t used = 0;
   if (entry & kEntrySubTable) {
     used = tableBits;
-    entry = table[(entry >> 16) + LowBits(in.buffer >> tableBits, (entry >> 8) & 0xF)];
+    bits >>= tableBits;
+    entry = table[(entry >> 16) + LowBits(bits, (entry >> 8) & 0xF)];
   }
-  used += entry & 0x1F;
+  used += entry & kEntryConsumeMask;
   if ((entry & (kEntryLiteral | kEntryValue | kEntryEndOfBlock)) == 0 || used > in.count) return false;
+  *value = (entry >> 16) + static_cast<std::uint32_t>(LowBits(bits, entry & kEntryConsumeMask) >> ((entry >> 8) & 0xF));
   in.buffer >>= used;
   in.count -= used;
   *result = entry;
   return true;
+}
+
+// The caller's bytes just ahead of the output position. The main loop's copies write whole
+// words and may run up to kCopyOvershoot bytes past the end of a match; those bytes are written
+// again by later symbols, and whatever is left of them when the loop ends is put back from here,
+// so no byte past the output position ever keeps a value that was not the caller's.
+constexpr std::ptrdiff_t kShadowSize = 4096;
+constexpr std::ptrdiff_t kCopyOvershoot = 40;
+// The most one round of the main loop writes from where it starts: two literals and a match.
+constexpr std::ptrdiff_t kRoundReach = 2 + 258 + kCopyOvershoot;
+static_assert(kFastOutputMargin >= kRoundReach, "a round of the main loop stays inside the output");
+static_assert(kShadowSize > 2 * kRoundReach, "the shadow moves forward in steps of several rounds");
+
+struct OutputShadow {
+  std::uint8_t* start;               // the shadow holds the caller's bytes of [start, end)
+  std::uint8_t* end;                 // bytes from here on have not been touched
+  std::uint8_t bytes[kShadowSize];
+};
+
+inline void StartShadow(OutputShadow& shadow, std::uint8_t* out, std::uint8_t* outEnd) {
+  std::ptrdiff_t size = std::min(kShadowSize, outEnd - out);
+  std::memcpy(shadow.bytes, out, static_cast<std::size_t>(size));
+  shadow.start = out;
+  shadow.end = out + size;
+}
+
+// Moves the shadow's start to `out`: the part still ahead is kept, the caller's bytes after
+// its end (still untouched) are added.
+void AdvanceShadow(OutputShadow& shadow, std::uint8_t* out, std::uint8_t* outEnd) {
+  std::ptrdiff_t kept = shadow.end - out;
+  std::memmove(shadow.bytes, shadow.bytes + (out - shadow.start), static_cast<std::size_t>(kept));
+  std::ptrdiff_t size = std::min(kShadowSize, outEnd - out);
+  std::memcpy(shadow.bytes + kept, shadow.end, static_cast<std::size_t>(size - kept));
+  shadow.start = out;
+  shadow.end = out + size;
+}
+
+// Puts the caller's bytes back from `out` to the end of the shadow.
+inline void RestoreShadow(const OutputShadow& shadow, std::uint8_t* out) {
+  std::memcpy(out, shadow.bytes + (out - shadow.start), static_cast<std::size_t>(shadow.end - out));
 }
 
 // Everything one call works on; local to the call.
@@ -109,6 +156,7 @@ struct Inflater {
   std::uint32_t codeLength[kCodeLengthTableSize];
   std::uint8_t codeLengthLengths[kCodeLengthSymbolCount];
   std::uint8_t codeLengths[kMaxCodeLengthList];
+  OutputShadow shadow;     // the caller's bytes ahead of the output while the main loop runs
 };
 
 bool InflateStored(Inflater& s) {
@@ -148,9 +196,8 @@ bool ReadDynamicTables(Inflater& s) {
   std::uint32_t total = hlit + hdist + 258;
   std::uint32_t i = 0;
   while (i < total) {
-    std::uint32_t entry;
-    if (!DecodeEntry(s.in, s.codeLength, kCodeLengthTableBits, &entry)) return false;
-    std::uint32_t symbol = entry >> 16;
+    std::uint32_t entry, symbol;
+    if (!DecodeEntry(s.in, s.codeLength, kCodeLengthTableBits, &entry, &symbol)) return false;
     if (symbol < 16) {
       s.codeLengths[i++] = static_cast<std::uint8_t>(symbol);
       continue;
@@ -183,48 +230,45 @@ void BuildFixedDecodeTables(Inflater& s) {
   BuildDecodeTable(s.distanceCode, DecodeTableKind::kDistance, kDistanceTableBits, s.distance);
 }
 
-// Copies a match whose end lies at least 8 bytes before the end of the output, never writing
-// past the match itself.
-inline void CopyMatch(std::uint8_t* out, std::uint64_t distance, std::uint32_t length) {
+
+// Copies a match inside the main loop: for distances of 8 or more five words whatever the
+// length (words in increasing order, each reading bytes at least 8 back), more for longer
+// matches; writes up to kCopyOvershoot bytes past the match.
+inline void CopyMatchFast(std::uint8_t* out, std::uint64_t distance, std::uint32_t length) {
   const std::uint8_t* from = out - distance;
   std::uint8_t* end = out + length;
   if (distance >= 8) {
-    if (length >= 8) {
-      // Words in order, each reading bytes at least 8 back, then one last word ending exactly
-      // at the end (it overlaps bytes already written, with the same values).
-      std::uint8_t* to = out;
+    Copy8(out, from);
+    Copy8(out + 8, from + 8);
+    Copy8(out + 16, from + 16);
+    Copy8(out + 24, from + 24);
+    Copy8(out + 32, from + 32);
+    if (length > 40) {
+      std::uint8_t* to = out + 40;
+      from += 40;
       do {
         Copy8(to, from);
         to += 8;
         from += 8;
-      } while (end - to > 8);
-      Copy8(end - 8, end - 8 - distance);
-    } else if (length >= 4) {
-      Copy4(out, from);
-      Copy4(end - 4, end - 4 - distance);
-    } else {
-      Copy2(out, from);
-      out[2] = from[2];
+      } while (to < end);
     }
   } else if (distance == 1) {
     std::uint64_t pattern = 0x0101010101010101ull * *from;
-    if (length >= 8) {
-      std::uint8_t* to = out;
-      do {
-        std::memcpy(to, &pattern, 8);
-        to += 8;
-      } while (end - to > 8);
-      std::memcpy(end - 8, &pattern, 8);
-    } else {
-      for (std::uint32_t k = 0; k < length; ++k) out[k] = *from;
-    }
+    std::uint8_t* to = out;
+    do {
+      std::memcpy(to, &pattern, 8);
+      to += 8;
+    } while (to < end);
   } else {
+    // Distances 2 to 7: a byte at a time, so each byte reads one already written.
     for (std::uint32_t k = 0; k < length; ++k) out[k] = from[k];
   }
 }
 
-// Literals and matches until the end-of-block symbol.
-bool InflateCodes(Inflater& s) {
+// Literals and matches until the end-of-block symbol. Compiled twice (below): for the baseline
+// instruction set and for processors with BMI2, whose shifts and bit extracts shorten the
+// chain from one symbol to the next.
+__attribute__((always_inline)) inline bool InflateCodesBody(Inflater& s) {
   const std::uint32_t* const literalLength = s.literalLength;
   const std::uint32_t* const distanceTable = s.distance;
   constexpr std::uint32_t kLiteralMask = (1u << kLiteralLengthTableBits) - 1;
@@ -237,91 +281,152 @@ bool InflateCodes(Inflater& s) {
   std::uint8_t* const outStart = s.outStart;
   std::uint8_t* const outEnd = s.outEnd;
 
-  // Looks up the entry for the next bits and consumes its code (every bit is valid here).
-#define QUILLMAR_DECODE(table, bits, mask, entry)                                    \
-  do {                                                                               \
-    (entry) = (table)[buffer & (mask)];                                              \
-    if (__builtin_expect(((entry) & kEntrySubTable) != 0, 0)) {                      \
-      buffer >>= (bits);                                                             \
-      count -= (bits);                                                               \
-      (entry) = (table)[((entry) >> 16) + LowBits(buffer, ((entry) >> 8) & 0xF)];    \
-    }                                                                                \
-    buffer >>= (entry) & 0x1F;                                                       \
-    count -= (entry) & 0x1F;                                                         \
-  } while (0)
-
-  while (inEnd - next >= kFastInputMargin && outEnd - out >= kFastOutputMargin) {
+  if (inEnd - next >= kFastInputMargin && outEnd - out >= kFastOutputMargin) {
+    const std::uint8_t* const inFastEnd = inEnd - kFastInputMargin;
+    std::uint8_t* const outFastEnd = outEnd - kFastOutputMargin;
+    OutputShadow& shadow = s.shadow;
+    StartShadow(shadow, out, outEnd);
+    std::uint8_t* shadowLimit = shadow.end - kRoundReach;
+    bool ended = false;   // the end-of-block symbol left the loop
+    bool failed = false;  // a failed test left the loop
+    // Each round starts with at least 56 valid bits and the entry of the next symbol looked up.
+    // A primary entry's code has at most kLiteralLengthTableBits bits, so three literals and the
+    // look-up of a fourth fit into one refill, and so do a match's length, distance and the
+    // next look-up when no literal came first.
     QUILLMAR_REFILL_WORD(next, buffer, count);
-    std::uint32_t entry;
-    QUILLMAR_DECODE(literalLength, kLiteralLengthTableBits, kLiteralMask, entry);
-    if (entry & kEntryLiteral) {
-      // Up to two more literals fit in the bits of this refill.
-      *out++ = static_cast<std::uint8_t>(entry >> 16);
-      QUILLMAR_DECODE(literalLength, kLiteralLengthTableBits, kLiteralMask, entry);
+    std::uint32_t entry = literalLength[buffer & kLiteralMask];
+    do {
+      if (__builtin_expect(out > shadowLimit, 0)) {
+        AdvanceShadow(shadow, out, outEnd);
+        shadowLimit = shadow.end - kRoundReach;
+      }
+      std::uint64_t saved = buffer;
+      buffer >>= entry & kEntryConsumeMask;
+      count -= entry & kEntryConsumeMask;
       if (entry & kEntryLiteral) {
-        *out++ = static_cast<std::uint8_t>(entry >> 16);
-        QUILLMAR_DECODE(literalLength, kLiteralLengthTableBits, kLiteralMask, entry);
+        std::uint32_t literal = entry;
+        entry = literalLength[buffer & kLiteralMask];
+        saved = buffer;
+        buffer >>= entry & kEntryConsumeMask;
+        count -= entry & kEntryConsumeMask;
+        *out++ = static_cast<std::uint8_t>(literal >> 16);
+        if (entry & kEntryLiteral) {
+          literal = entry;
+          entry = literalLength[buffer & kLiteralMask];
+          saved = buffer;
+          buffer >>= entry & kEntryConsumeMask;
+          count -= entry & kEntryConsumeMask;
+          *out++ = static_cast<std::uint8_t>(literal >> 16);
+          if (entry & kEntryLiteral) {
+            literal = entry;
+            entry = literalLength[buffer & kLiteralMask];
+            QUILLMAR_REFILL_WORD(next, buffer, count);
+            *out++ = static_cast<std::uint8_t>(literal >> 16);
+            continue;
+          }
+        }
+        QUILLMAR_REFILL_WORD(next, buffer, count);
+      }
+      // Not a literal of the primary table: a length, or one of the rare cases.
+      if (__builtin_expect((entry & kEntryValue) == 0, 0)) {
+        if (entry & kEntryEndOfBlock) {
+          ended = true;
+          break;
+        }
+        if ((entry & kEntrySubTable) == 0) {
+          failed = true;
+          break;
+        }
+        entry = literalLength[(entry >> 16) + LowBits(buffer, (entry >> 8) & 0xF)];
+        saved = buffer;
+        buffer >>= entry & kEntryConsumeMask;
+        count -= entry & kEntryConsumeMask;
+        QUILLMAR_REFILL_WORD(next, buffer, count);
         if (entry & kEntryLiteral) {
           *out++ = static_cast<std::uint8_t>(entry >> 16);
+          entry = literalLength[buffer & kLiteralMask];
           continue;
         }
+        if ((entry & kEntryValue) == 0) {
+          ended = (entry & kEntryEndOfBlock) != 0;
+          failed = !ended;
+          break;
+        }
       }
+      std::uint32_t length = (entry >> 16) + static_cast<std::uint32_t>(LowBits(saved, entry & kEntryConsumeMask) >> ((entry >> 8) & 0xF));
+      entry = distanceTable[buffer & kDistanceMask];
+      if (__builtin_expect((entry & kEntrySubTable) != 0, 0)) {
+        buffer >>= kDistanceTableBits;
+        count -= kDistanceTableBits;
+        entry = distanceTable[(entry >> 16) + LowBits(buffer, (entry >> 8) & 0xF)];
+      }
+      saved = buffer;
+      buffer >>= entry & kEntryConsumeMask;
+      count -= entry & kEntryConsumeMask;
+      if (__builtin_expect((entry & kEntryValue) == 0, 0)) {
+        failed = true;
+        break;
+      }
+      std::uint64_t distance = (entry >> 16) + (LowBits(saved, entry & kEntryConsumeMask) >> ((entry >> 8) & 0xF));
+      if (__builtin_expect(distance > static_cast<std::uint64_t>(out - outStart), 0)) {
+        failed = true;
+        break;
+      }
+      entry = literalLength[buffer & kLiteralMask];
       QUILLMAR_REFILL_WORD(next, buffer, count);
+      CopyMatchFast(out, distance, length);
+      out += length;
+    } while (next <= inFastEnd && out <= outFastEnd);
+    RestoreShadow(shadow, out);
+    if (ended) {
+      s.in.next = next;
+      s.in.buffer = buffer;
+      s.in.count = count;
+      s.out = out;
+      return true;
     }
-    if (__builtin_expect((entry & kEntryValue) == 0, 0)) {
-      if (entry & kEntryEndOfBlock) goto block_end;
-      return false;
-    }
-    std::uint32_t length = (entry >> 16) + static_cast<std::uint32_t>(LowBits(buffer, (entry >> 8) & 0xF));
-    buffer >>= (entry >> 8) & 0xF;
-    count -= (entry >> 8) & 0xF;
-    QUILLMAR_DECODE(distanceTable, kDistanceTableBits, kDistanceMask, entry);
-    if (__builtin_expect((entry & kEntryValue) == 0, 0)) return false;
-    std::uint64_t distance = (entry >> 16) + LowBits(buffer, (entry >> 8) & 0xF);
-    buffer >>= (entry >> 8) & 0xF;
-    count -= (entry >> 8) & 0xF;
-    if (__builtin_expect(distance > static_cast<std::uint64_t>(out - outStart), 0)) return false;
-    CopyMatch(out, distance, length);
-    out += length;
+    // After a failure nothing of the failing symbol has been written.
+    if (failed) return false;
   }
-#undef QUILLMAR_DECODE
 
   // Near either end: one symbol at a time, every test as the reference makes it.
   s.in.next = next;
   s.in.buffer = buffer;
   s.in.count = count;
   for (;;) {
-    std::uint32_t entry;
-    if (!DecodeEntry(s.in, literalLength, kLiteralLengthTableBits, &entry)) return false;
+    std::uint32_t entry, value;
+    if (!DecodeEntry(s.in, literalLength, kLiteralLengthTableBits, &entry, &value)) return false;
     if (entry & kEntryLiteral) {
       if (out == outEnd) return false;
-      *out++ = static_cast<std::uint8_t>(entry >> 16);
+      *out++ = static_cast<std::uint8_t>(value);
       continue;
     }
     if (entry & kEntryEndOfBlock) {
       s.out = out;
       return true;
     }
-    std::uint32_t extra;
-    if (!ReadField(s.in, (entry >> 8) & 0xF, &extra)) return false;
-    std::uint64_t length = (entry >> 16) + extra;
-    if (!DecodeEntry(s.in, distanceTable, kDistanceTableBits, &entry)) return false;
-    if (!ReadField(s.in, (entry >> 8) & 0xF, &extra)) return false;
-    std::uint64_t distance = (entry >> 16) + extra;
+    std::uint64_t length = value;
+    if (!DecodeEntry(s.in, distanceTable, kDistanceTableBits, &entry, &value)) return false;
+    std::uint64_t distance = value;
     if (distance > static_cast<std::uint64_t>(out - outStart)) return false;
     if (length > static_cast<std::uint64_t>(outEnd - out)) return false;
     const std::uint8_t* from = out - distance;
     for (std::uint64_t k = 0; k < length; ++k) out[k] = from[k];
     out += length;
   }
-
-block_end:
-  s.in.next = next;
-  s.in.buffer = buffer;
-  s.in.count = count;
-  s.out = out;
-  return true;
 }
+
+bool InflateCodesBaseline(Inflater& s) { return InflateCodesBody(s); }
+
+#if defined(__x86_64__)
+__attribute__((target("bmi2"))) bool InflateCodesBmi2(Inflater& s) { return InflateCodesBody(s); }
+
+bool InflateCodes(Inflater& s) {
+  return __builtin_cpu_supports("bmi2") ? InflateCodesBmi2(s) : InflateCodesBaseline(s);
+}
+#else
+bool InflateCodes(Inflater& s) { return InflateCodesBaseline(s); }
+#endif
 
 }  // namespace
 
