@@ -12,14 +12,16 @@ namespace quillmar {
 //   bits 0..5    bits to consume: the code's bits plus the extra bits that follow it (length
 //                and distance symbols), so one shift takes both; for a sub-table link the
 //                primary index bits
-//   bits 8..11   the code's own bits (inside a sub-table: those after the primary index bits);
+//   bits 6, 7    kEntryEndOfBlock, kEntrySubTable
+//   bits 8..13   the code's own bits (inside a sub-table: those after the primary index bits);
 //                for a sub-table link the index bits of the sub-table
-//   bits 12..15  what the entry is (the flags below); no flag: no code matches these bits
+//   bits 14, 15  kEntryValue, kEntryLiteral; an entry without any flag: no code matches
 //   bits 16..31  the literal byte, the length or distance base, the code-length symbol, or the
 //                index of the linked sub-table's first entry
+// A 64-bit shift by the entry itself consumes its bits, and by the entry over 8 skips its code.
 constexpr std::uint32_t kEntryConsumeMask = 0x3F;
-constexpr std::uint32_t kEntrySubTable = 0x1000;
-constexpr std::uint32_t kEntryEndOfBlock = 0x2000;
+constexpr std::uint32_t kEntryEndOfBlock = 0x40;
+constexpr std::uint32_t kEntrySubTable = 0x80;
 constexpr std::uint32_t kEntryValue = 0x4000;    // a length, a distance or a code-length symbol
 constexpr std::uint32_t kEntryLiteral = 0x8000;
 

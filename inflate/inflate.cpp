@@ -51,10 +51,11 @@ inline void Copy2(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, 
 inline std::uint64_t LowBits(std::uint64_t value, std::uint32_t n) { return value & ~(~std::uint64_t{0} << n); }
 
 // One 8-byte load; at least 56 bits are valid afterwards. Needs 8 bytes left.
+// Only the low 6 bits of `count` are the count: the main loop subtracts whole entries from it.
 #define QUILLMAR_REFILL_WORD(next, buffer, count)        \
   do {                                                   \
-    (buffer) |= Load64(next) << (count);                 \
-    (next) += (63 - (count)) >> 3;                       \
+    (buffer) |= Load64(next) << ((count) & 63);          \
+    (next) += 7 - (((count) >> 3) & 7);                  \
     (count) |= 56;                                       \
   } while (0)
 
@@ -63,7 +64,7 @@ inline void Refill(BitInput& in) {
   if (in.end - in.next >= 8) {
     QUILLMAR_REFILL_WORD(in.next, in.buffer, in.count);
   } else {
-    while (in.count <= 56 && in.next < in.end) {
+    while (in.count < 56 && in.next < in.end) {
       in.buffer |= static_cast<std::uint64_t>(*in.next++) << in.count;
       in.count += 8;
     }
@@ -92,11 +93,11 @@ inline bool DecodeEntry(BitInput& in, const std::uint32_t* table, std::uint32_t 
   if (entry & kEntrySubTable) {
     used = tableBits;
     bits >>= tableBits;
-    entry = table[(entry >> 16) + LowBits(bits, (entry >> 8) & 0xF)];
+    entry = table[(entry >> 16) + LowBits(bits, (entry >> 8) & 63)];
   }
   used += entry & kEntryConsumeMask;
   if ((entry & (kEntryLiteral | kEntryValue | kEntryEndOfBlock)) == 0 || used > in.count) return false;
-  *value = (entry >> 16) + static_cast<std::uint32_t>(LowBits(bits, entry & kEntryConsumeMask) >> ((entry >> 8) & 0xF));
+  *value = (entry >> 16) + static_cast<std::uint32_t>(LowBits(bits, entry & kEntryConsumeMask) >> ((entry >> 8) & 63));
   in.buffer >>= used;
   in.count -= used;
   *result = entry;
@@ -286,7 +287,9 @@ __attribute__((always_inline)) inline bool InflateCodesBody(Inflater& s) {
     std::uint8_t* const outFastEnd = outEnd - kFastOutputMargin;
     OutputShadow& shadow = s.shadow;
     StartShadow(shadow, out, outEnd);
-    std::uint8_t* shadowLimit = shadow.end - kRoundReach;
+    // Rounds run while out is at most outLimit: inside the output's margin and far enough from
+    // the shadow's end that a round cannot pass it.
+    std::uint8_t* outLimit = std::min(outFastEnd, shadow.end - kRoundReach);
     bool ended = false;   // the end-of-block symbol left the loop
     bool failed = false;  // a failed test left the loop
     // Each round starts with at least 56 valid bits and the entry of the next symbol looked up.
@@ -295,27 +298,24 @@ __attribute__((always_inline)) inline bool InflateCodesBody(Inflater& s) {
     // next look-up when no literal came first.
     QUILLMAR_REFILL_WORD(next, buffer, count);
     std::uint32_t entry = literalLength[buffer & kLiteralMask];
+    for (;;) {
     do {
-      if (__builtin_expect(out > shadowLimit, 0)) {
-        AdvanceShadow(shadow, out, outEnd);
-        shadowLimit = shadow.end - kRoundReach;
-      }
       std::uint64_t saved = buffer;
       buffer >>= entry & kEntryConsumeMask;
-      count -= entry & kEntryConsumeMask;
+      count -= entry;
       if (entry & kEntryLiteral) {
         std::uint32_t literal = entry;
         entry = literalLength[buffer & kLiteralMask];
         saved = buffer;
         buffer >>= entry & kEntryConsumeMask;
-        count -= entry & kEntryConsumeMask;
+        count -= entry;
         *out++ = static_cast<std::uint8_t>(literal >> 16);
         if (entry & kEntryLiteral) {
           literal = entry;
           entry = literalLength[buffer & kLiteralMask];
           saved = buffer;
           buffer >>= entry & kEntryConsumeMask;
-          count -= entry & kEntryConsumeMask;
+          count -= entry;
           *out++ = static_cast<std::uint8_t>(literal >> 16);
           if (entry & kEntryLiteral) {
             literal = entry;
@@ -337,10 +337,10 @@ __attribute__((always_inline)) inline bool InflateCodesBody(Inflater& s) {
           failed = true;
           break;
         }
-        entry = literalLength[(entry >> 16) + LowBits(buffer, (entry >> 8) & 0xF)];
+        entry = literalLength[(entry >> 16) + LowBits(buffer, (entry >> 8) & 63)];
         saved = buffer;
         buffer >>= entry & kEntryConsumeMask;
-        count -= entry & kEntryConsumeMask;
+        count -= entry;
         QUILLMAR_REFILL_WORD(next, buffer, count);
         if (entry & kEntryLiteral) {
           *out++ = static_cast<std::uint8_t>(entry >> 16);
@@ -353,21 +353,21 @@ __attribute__((always_inline)) inline bool InflateCodesBody(Inflater& s) {
           break;
         }
       }
-      std::uint32_t length = (entry >> 16) + static_cast<std::uint32_t>(LowBits(saved, entry & kEntryConsumeMask) >> ((entry >> 8) & 0xF));
+      std::uint32_t length = (entry >> 16) + static_cast<std::uint32_t>(LowBits(saved, entry & kEntryConsumeMask) >> ((entry >> 8) & 63));
       entry = distanceTable[buffer & kDistanceMask];
       if (__builtin_expect((entry & kEntrySubTable) != 0, 0)) {
         buffer >>= kDistanceTableBits;
         count -= kDistanceTableBits;
-        entry = distanceTable[(entry >> 16) + LowBits(buffer, (entry >> 8) & 0xF)];
+        entry = distanceTable[(entry >> 16) + LowBits(buffer, (entry >> 8) & 63)];
       }
       saved = buffer;
       buffer >>= entry & kEntryConsumeMask;
-      count -= entry & kEntryConsumeMask;
+      count -= entry;
       if (__builtin_expect((entry & kEntryValue) == 0, 0)) {
         failed = true;
         break;
       }
-      std::uint64_t distance = (entry >> 16) + (LowBits(saved, entry & kEntryConsumeMask) >> ((entry >> 8) & 0xF));
+      std::uint64_t distance = (entry >> 16) + (LowBits(saved, entry & kEntryConsumeMask) >> ((entry >> 8) & 63));
       if (__builtin_expect(distance > static_cast<std::uint64_t>(out - outStart), 0)) {
         failed = true;
         break;
@@ -376,8 +376,13 @@ __attribute__((always_inline)) inline bool InflateCodesBody(Inflater& s) {
       QUILLMAR_REFILL_WORD(next, buffer, count);
       CopyMatchFast(out, distance, length);
       out += length;
-    } while (next <= inFastEnd && out <= outFastEnd);
+    } while (next <= inFastEnd && out <= outLimit);
+      if (ended || failed || next > inFastEnd || out > outFastEnd) break;
+      AdvanceShadow(shadow, out, outEnd);
+      outLimit = std::min(outFastEnd, shadow.end - kRoundReach);
+    }
     RestoreShadow(shadow, out);
+    count &= 63;
     if (ended) {
       s.in.next = next;
       s.in.buffer = buffer;
