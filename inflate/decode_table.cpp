@@ -1,5 +1,7 @@
 #include "inflate/decode_table.h"
 
+#include <cstring>
+
 #include "inflate/deflate_constants.h"
 
 namespace quillmar {
@@ -67,18 +69,21 @@ void BuildDecodeTable(const HuffmanTable& code, DecodeTableKind kind, int tableB
     first = (first + count) * 2;
   }
 
+  // The primary table grows with the code length: while the codes of length L go in, it has
+  // 2^L entries and each code takes exactly one; going to L + 1 copies the first half into the
+  // second, which repeats every shorter code (and every failure entry) over the new bit.
   const std::uint32_t bits = static_cast<std::uint32_t>(tableBits);
-  // A complete code writes every primary entry; only an incomplete one leaves failure entries.
-  std::uint64_t space = 0;  // code space used, in units of 2^-15
-  for (int k = 0; k < reachable; ++k) space += std::uint64_t{1} << (kMaxCodeLength - codes[k].length);
-  if (space != (std::uint64_t{1} << kMaxCodeLength)) {
-    for (std::uint32_t k = 0; k < (1u << bits); ++k) entries[k] = 0;
+  entries[0] = 0;
+  std::uint32_t size = 1;
+  int i = 0;
+  for (std::uint32_t length = 1; length <= bits; ++length) {
+    std::memcpy(entries + size, entries, size * sizeof(std::uint32_t));
+    size *= 2;
+    for (; i < reachable && codes[i].length == length; ++i) {
+      entries[Reverse(codes[i].code, length)] = SymbolEntry(kind, codes[i].symbol, length);
+    }
   }
   std::uint32_t next = 1u << bits;  // where the next sub-table goes
-  int i = 0;
-  for (; i < reachable && codes[i].length <= bits; ++i) {
-    Spread(entries, bits, codes[i].code, codes[i].length, SymbolEntry(kind, codes[i].symbol, codes[i].length));
-  }
   // Longer codes with the same first `bits` bits are consecutive; the last of them is the
   // longest and sets the size of their sub-table.
   while (i < reachable) {
