@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "inflate/decode_table.h"
@@ -45,6 +46,7 @@ inline std::uint64_t Load64(const std::uint8_t* p) {
   std::memcpy(&v, p, 8);
   return v;
 }
+inline void Copy16(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, from, 16); }
 inline void Copy8(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, from, 8); }
 inline void Copy4(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, from, 4); }
 inline void Copy2(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, from, 2); }
@@ -109,7 +111,7 @@ inline bool DecodeEntry(BitInput& in, const std::uint32_t* table, std::uint32_t 
 // again by later symbols, and whatever is left of them when the loop ends is put back from here,
 // so no byte past the output position ever keeps a value that was not the caller's.
 constexpr std::ptrdiff_t kShadowSize = 4096;
-constexpr std::ptrdiff_t kCopyOvershoot = 40;
+constexpr std::ptrdiff_t kCopyOvershoot = 48;
 // The most one round of the main loop writes from where it starts: two literals and a match.
 constexpr std::ptrdiff_t kRoundReach = 2 + 258 + kCopyOvershoot;
 static_assert(kFastOutputMargin >= kRoundReach, "a round of the main loop stays inside the output");
@@ -152,6 +154,8 @@ struct Inflater {
   std::uint8_t* outEnd;    // one past the last byte that may be written
   HuffmanTable code;       // the canonical code of the table being built
   HuffmanTable distanceCode;
+  // The distance table follows the literal/length table directly, so the main loop reaches
+  // both from one base register.
   std::uint32_t literalLength[kLiteralLengthTableSize];
   std::uint32_t distance[kDistanceTableSize];
   std::uint32_t codeLength[kCodeLengthTableSize];
@@ -159,6 +163,9 @@ struct Inflater {
   std::uint8_t codeLengths[kMaxCodeLengthList];
   OutputShadow shadow;     // the caller's bytes ahead of the output while the main loop runs
 };
+
+static_assert(offsetof(Inflater, distance) == offsetof(Inflater, literalLength) + sizeof(Inflater::literalLength),
+              "the distance table follows the literal/length table");
 
 bool InflateStored(Inflater& s) {
   BitInput& in = s.in;
@@ -232,21 +239,36 @@ void BuildFixedDecodeTables(Inflater& s) {
 }
 
 
-// Copies a match inside the main loop: for distances of 8 or more five words whatever the
-// length (words in increasing order, each reading bytes at least 8 back), more for longer
-// matches; writes up to kCopyOvershoot bytes past the match.
+// Copies a match inside the main loop: for distances of 16 or more three 16-byte blocks whatever
+// the length, for distances of 8 to 15 six 8-byte words (in increasing order, each reading
+// bytes at least its own size back, so only bytes already final), more for longer matches;
+// writes up to kCopyOvershoot bytes past the match.
 inline void CopyMatchFast(std::uint8_t* out, std::uint64_t distance, std::uint32_t length) {
   const std::uint8_t* from = out - distance;
   std::uint8_t* end = out + length;
-  if (distance >= 8) {
+  if (distance >= 16) {
+    Copy16(out, from);
+    Copy16(out + 16, from + 16);
+    Copy16(out + 32, from + 32);
+    if (length > 48) {
+      std::uint8_t* to = out + 48;
+      from += 48;
+      do {
+        Copy16(to, from);
+        to += 16;
+        from += 16;
+      } while (to < end);
+    }
+  } else if (distance >= 8) {
     Copy8(out, from);
     Copy8(out + 8, from + 8);
     Copy8(out + 16, from + 16);
     Copy8(out + 24, from + 24);
     Copy8(out + 32, from + 32);
-    if (length > 40) {
-      std::uint8_t* to = out + 40;
-      from += 40;
+    Copy8(out + 40, from + 40);
+    if (length > 48) {
+      std::uint8_t* to = out + 48;
+      from += 48;
       do {
         Copy8(to, from);
         to += 8;
@@ -271,7 +293,7 @@ inline void CopyMatchFast(std::uint8_t* out, std::uint64_t distance, std::uint32
 // chain from one symbol to the next.
 __attribute__((always_inline)) inline bool InflateCodesBody(Inflater& s) {
   const std::uint32_t* const literalLength = s.literalLength;
-  const std::uint32_t* const distanceTable = s.distance;
+  const std::uint32_t* const distanceTable = literalLength + kLiteralLengthTableSize;
   constexpr std::uint32_t kLiteralMask = (1u << kLiteralLengthTableBits) - 1;
   constexpr std::uint32_t kDistanceMask = (1u << kDistanceTableBits) - 1;
   const std::uint8_t* next = s.in.next;
