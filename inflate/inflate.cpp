@@ -288,45 +288,50 @@ inline void CopyMatchFast(std::uint8_t* out, std::uint64_t distance, std::uint32
   }
 }
 
-// Literals and matches until the end-of-block symbol. Compiled twice (below): for the baseline
-// instruction set and for processors with BMI2, whose shifts and bit extracts shorten the
-// chain from one symbol to the next.
-__attribute__((always_inline)) inline bool InflateCodesBody(Inflater& s) {
-  const std::uint32_t* const literalLength = s.literalLength;
-  const std::uint32_t* const distanceTable = literalLength + kLiteralLengthTableSize;
+// What the main loop keeps in registers, and how a run of its rounds ended.
+struct FastLoopState {
+  const std::uint8_t* next;  // as BitInput::next
+  std::uint64_t buffer;      // as BitInput::buffer
+  std::uint32_t count;       // as BitInput::count in its low 6 bits
+  std::uint32_t entry;       // the next symbol's primary entry, already looked up
+  std::uint8_t* out;         // the output position
+};
+enum class RoundsEnd { kLimit, kEndOfBlock, kFailed };
+
+constexpr std::uint64_t kMaxDistance = 32768;  // the largest distance a distance code gives
+
+// Rounds of the main loop while next <= inFastEnd and out <= outLimit. With kCheckDistance
+// false the caller has made sure that at least kMaxDistance bytes lie behind the output
+// position, so no distance can reach before the output's start.
+template <bool kCheckDistance>
+__attribute__((always_inline)) inline RoundsEnd RunRounds(FastLoopState& f, const std::uint32_t* literalLength,
+                                                          const std::uint8_t* inFastEnd, const std::uint8_t* outLimit,
+                                                          const std::uint8_t* outStart) {
   constexpr std::uint32_t kLiteralMask = (1u << kLiteralLengthTableBits) - 1;
   constexpr std::uint32_t kDistanceMask = (1u << kDistanceTableBits) - 1;
-  const std::uint8_t* next = s.in.next;
-  const std::uint8_t* const inEnd = s.in.end;
-  std::uint64_t buffer = s.in.buffer;
-  std::uint32_t count = s.in.count;
-  std::uint8_t* out = s.out;
-  std::uint8_t* const outStart = s.outStart;
-  std::uint8_t* const outEnd = s.outEnd;
-
-  if (inEnd - next >= kFastInputMargin && outEnd - out >= kFastOutputMargin) {
-    const std::uint8_t* const inFastEnd = inEnd - kFastInputMargin;
-    std::uint8_t* const outFastEnd = outEnd - kFastOutputMargin;
-    OutputShadow& shadow = s.shadow;
-    StartShadow(shadow, out, outEnd);
-    // Rounds run while out is at most outLimit: inside the output's margin and far enough from
-    // the shadow's end that a round cannot pass it.
-    std::uint8_t* outLimit = std::min(outFastEnd, shadow.end - kRoundReach);
-    bool ended = false;   // the end-of-block symbol left the loop
-    bool failed = false;  // a failed test left the loop
-    // Each round starts with at least 56 valid bits and the entry of the next symbol looked up.
-    // A primary entry's code has at most kLiteralLengthTableBits bits, so three literals and the
-    // look-up of a fourth fit into one refill, and so do a match's length, distance and the
-    // next look-up when no literal came first.
-    QUILLMAR_REFILL_WORD(next, buffer, count);
-    std::uint32_t entry = literalLength[buffer & kLiteralMask];
-    for (;;) {
-    do {
-      std::uint64_t saved = buffer;
+  const std::uint8_t* next = f.next;
+  std::uint64_t buffer = f.buffer;
+  std::uint32_t count = f.count;
+  std::uint32_t entry = f.entry;
+  std::uint8_t* out = f.out;
+  RoundsEnd end = RoundsEnd::kLimit;
+  // Each round starts with at least 56 valid bits and the entry of the next symbol looked up.
+  // A primary entry's code has at most kLiteralLengthTableBits bits, so three literals and the
+  // look-up of a fourth fit into one refill, and so do a match's length, distance and the next
+  // look-up when no literal came first.
+  do {
+    std::uint64_t saved = buffer;
+    buffer >>= entry & kEntryConsumeMask;
+    count -= entry;
+    if (entry & kEntryLiteral) {
+      std::uint32_t literal = entry;
+      entry = literalLength[buffer & kLiteralMask];
+      saved = buffer;
       buffer >>= entry & kEntryConsumeMask;
       count -= entry;
+      *out++ = static_cast<std::uint8_t>(literal >> 16);
       if (entry & kEntryLiteral) {
-        std::uint32_t literal = entry;
+        literal = entry;
         entry = literalLength[buffer & kLiteralMask];
         saved = buffer;
         buffer >>= entry & kEntryConsumeMask;
@@ -335,91 +340,116 @@ __attribute__((always_inline)) inline bool InflateCodesBody(Inflater& s) {
         if (entry & kEntryLiteral) {
           literal = entry;
           entry = literalLength[buffer & kLiteralMask];
-          saved = buffer;
-          buffer >>= entry & kEntryConsumeMask;
-          count -= entry;
+          QUILLMAR_REFILL_WORD(next, buffer, count);
           *out++ = static_cast<std::uint8_t>(literal >> 16);
-          if (entry & kEntryLiteral) {
-            literal = entry;
-            entry = literalLength[buffer & kLiteralMask];
-            QUILLMAR_REFILL_WORD(next, buffer, count);
-            *out++ = static_cast<std::uint8_t>(literal >> 16);
-            continue;
-          }
-        }
-        QUILLMAR_REFILL_WORD(next, buffer, count);
-      }
-      // Not a literal of the primary table: a length, or one of the rare cases.
-      if (__builtin_expect((entry & kEntryValue) == 0, 0)) {
-        if (entry & kEntryEndOfBlock) {
-          ended = true;
-          break;
-        }
-        if ((entry & kEntrySubTable) == 0) {
-          failed = true;
-          break;
-        }
-        entry = literalLength[(entry >> 16) + LowBits(buffer, (entry >> 8) & 63)];
-        saved = buffer;
-        buffer >>= entry & kEntryConsumeMask;
-        count -= entry;
-        QUILLMAR_REFILL_WORD(next, buffer, count);
-        if (entry & kEntryLiteral) {
-          *out++ = static_cast<std::uint8_t>(entry >> 16);
-          entry = literalLength[buffer & kLiteralMask];
           continue;
         }
-        if ((entry & kEntryValue) == 0) {
-          ended = (entry & kEntryEndOfBlock) != 0;
-          failed = !ended;
-          break;
-        }
       }
-      std::uint32_t length = (entry >> 16) + static_cast<std::uint32_t>(LowBits(saved, entry & kEntryConsumeMask) >> ((entry >> 8) & 63));
-      entry = distanceTable[buffer & kDistanceMask];
-      if (__builtin_expect((entry & kEntrySubTable) != 0, 0)) {
-        buffer >>= kDistanceTableBits;
-        count -= kDistanceTableBits;
-        entry = distanceTable[(entry >> 16) + LowBits(buffer, (entry >> 8) & 63)];
+      QUILLMAR_REFILL_WORD(next, buffer, count);
+    }
+    // Not a literal of the primary table: a length, or one of the rare cases.
+    if (__builtin_expect((entry & kEntryValue) == 0, 0)) {
+      if (entry & kEntryEndOfBlock) {
+        end = RoundsEnd::kEndOfBlock;
+        break;
       }
+      if ((entry & kEntrySubTable) == 0) {
+        end = RoundsEnd::kFailed;
+        break;
+      }
+      entry = literalLength[(entry >> 16) + LowBits(buffer, (entry >> 8) & 63)];
       saved = buffer;
       buffer >>= entry & kEntryConsumeMask;
       count -= entry;
-      if (__builtin_expect((entry & kEntryValue) == 0, 0)) {
-        failed = true;
-        break;
-      }
-      std::uint64_t distance = (entry >> 16) + (LowBits(saved, entry & kEntryConsumeMask) >> ((entry >> 8) & 63));
-      if (__builtin_expect(distance > static_cast<std::uint64_t>(out - outStart), 0)) {
-        failed = true;
-        break;
-      }
-      entry = literalLength[buffer & kLiteralMask];
       QUILLMAR_REFILL_WORD(next, buffer, count);
-      CopyMatchFast(out, distance, length);
-      out += length;
-    } while (next <= inFastEnd && out <= outLimit);
-      if (ended || failed || next > inFastEnd || out > outFastEnd) break;
-      AdvanceShadow(shadow, out, outEnd);
-      outLimit = std::min(outFastEnd, shadow.end - kRoundReach);
+      if (entry & kEntryLiteral) {
+        *out++ = static_cast<std::uint8_t>(entry >> 16);
+        entry = literalLength[buffer & kLiteralMask];
+        continue;
+      }
+      if ((entry & kEntryValue) == 0) {
+        end = (entry & kEntryEndOfBlock) ? RoundsEnd::kEndOfBlock : RoundsEnd::kFailed;
+        break;
+      }
     }
+    std::uint32_t length = (entry >> 16) + static_cast<std::uint32_t>(LowBits(saved, entry & kEntryConsumeMask) >> ((entry >> 8) & 63));
+    entry = literalLength[kLiteralLengthTableSize + (buffer & kDistanceMask)];
+    if (__builtin_expect((entry & kEntrySubTable) != 0, 0)) {
+      buffer >>= kDistanceTableBits;
+      count -= kDistanceTableBits;
+      entry = literalLength[kLiteralLengthTableSize + (entry >> 16) + LowBits(buffer, (entry >> 8) & 63)];
+    }
+    saved = buffer;
+    buffer >>= entry & kEntryConsumeMask;
+    count -= entry;
+    if (__builtin_expect((entry & kEntryValue) == 0, 0)) {
+      end = RoundsEnd::kFailed;
+      break;
+    }
+    std::uint64_t distance = (entry >> 16) + (LowBits(saved, entry & kEntryConsumeMask) >> ((entry >> 8) & 63));
+    if (kCheckDistance && __builtin_expect(distance > static_cast<std::uint64_t>(out - outStart), 0)) {
+      end = RoundsEnd::kFailed;
+      break;
+    }
+    entry = literalLength[buffer & kLiteralMask];
+    QUILLMAR_REFILL_WORD(next, buffer, count);
+    CopyMatchFast(out, distance, length);
+    out += length;
+  } while (next <= inFastEnd && out <= outLimit);
+  f.next = next;
+  f.buffer = buffer;
+  f.count = count;
+  f.entry = entry;
+  f.out = out;
+  return end;
+}
+
+// Literals and matches until the end-of-block symbol. Compiled twice (below): for the baseline
+// instruction set and for processors with BMI2, whose shifts and bit extracts shorten the
+// chain from one symbol to the next.
+__attribute__((always_inline)) inline bool InflateCodesBody(Inflater& s) {
+  const std::uint32_t* const literalLength = s.literalLength;
+  const std::uint32_t* const distanceTable = literalLength + kLiteralLengthTableSize;
+  std::uint8_t* out = s.out;
+  std::uint8_t* const outStart = s.outStart;
+  std::uint8_t* const outEnd = s.outEnd;
+
+  if (s.in.end - s.in.next >= kFastInputMargin && outEnd - out >= kFastOutputMargin) {
+    const std::uint8_t* const inFastEnd = s.in.end - kFastInputMargin;
+    std::uint8_t* const outFastEnd = outEnd - kFastOutputMargin;
+    OutputShadow& shadow = s.shadow;
+    StartShadow(shadow, out, outEnd);
+    FastLoopState f{s.in.next, s.in.buffer, s.in.count, 0, out};
+    QUILLMAR_REFILL_WORD(f.next, f.buffer, f.count);
+    f.entry = literalLength[f.buffer & ((1u << kLiteralLengthTableBits) - 1)];
+    RoundsEnd end;
+    for (;;) {
+      // Rounds run while out is inside the output's margin and far enough from the shadow's end
+      // that a round cannot pass it; the first kMaxDistance bytes with the distance test.
+      std::uint8_t* outLimit = std::min(outFastEnd, shadow.end - kRoundReach);
+      if (static_cast<std::uint64_t>(f.out - outStart) < kMaxDistance) {
+        if (static_cast<std::uint64_t>(outLimit - outStart) > kMaxDistance) outLimit = outStart + kMaxDistance;
+        end = RunRounds<true>(f, literalLength, inFastEnd, outLimit, outStart);
+      } else {
+        end = RunRounds<false>(f, literalLength, inFastEnd, outLimit, outStart);
+      }
+      if (end != RoundsEnd::kLimit || f.next > inFastEnd || f.out > outFastEnd) break;
+      if (f.out > shadow.end - kRoundReach) AdvanceShadow(shadow, f.out, outEnd);
+    }
+    out = f.out;
     RestoreShadow(shadow, out);
-    count &= 63;
-    if (ended) {
-      s.in.next = next;
-      s.in.buffer = buffer;
-      s.in.count = count;
+    s.in.next = f.next;
+    s.in.buffer = f.buffer;
+    s.in.count = f.count & 63;
+    // After a failure nothing of the failing symbol has been written.
+    if (end == RoundsEnd::kFailed) return false;
+    if (end == RoundsEnd::kEndOfBlock) {
       s.out = out;
       return true;
     }
-    // After a failure nothing of the failing symbol has been written.
-    if (failed) return false;
   }
 
   // Near either end: one symbol at a time, every test as the reference makes it.
-  s.in.next = next;
-  s.in.buffer = buffer;
-  s.in.count = count;
   for (;;) {
     std::uint32_t entry, value;
     if (!DecodeEntry(s.in, literalLength, kLiteralLengthTableBits, &entry, &value)) return false;
