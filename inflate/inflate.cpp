@@ -475,7 +475,8 @@ __attribute__((always_inline)) inline bool InflateCodesBody(Inflater& s) {
 
 bool InflateCodesBaseline(Inflater& s) { return InflateCodesBody(s); }
 
-#if defined(__x86_64__)
+// QUILLMAR_INFLATE_BASELINE_ONLY (a test build) keeps to the baseline code on any processor.
+#if defined(__x86_64__) && !defined(QUILLMAR_INFLATE_BASELINE_ONLY)
 __attribute__((target("bmi2"))) bool InflateCodesBmi2(Inflater& s) { return InflateCodesBody(s); }
 
 bool InflateCodes(Inflater& s) {
