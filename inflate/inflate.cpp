@@ -22,8 +22,13 @@
 //   uses, so over-subscribed and incomplete codes decode as canonical decoding does.
 // - The main loop runs while at least kFastInputMargin input bytes and kFastOutputMargin output
 //   bytes are left: then no step of one round can run out of either, and bounds are tested once
-//   per round. Matches are copied a word at a time where the distance allows; no copy writes
-//   past the end of its match, so the bytes after the output position are never touched.
+//   per round. Matches are copied in whole 16- or 8-byte blocks where the distance allows, which
+//   may run past the end of the match; the caller's bytes ahead of the output position are kept
+//   in a shadow and put back when the loop ends, so the bytes after the output position end up
+//   as the caller left them, as with the reference.
+// - Once 32 KiB lie behind the output position no distance can reach before the output's
+//   start, and the rounds skip that test.
+// - The main loop is compiled for the baseline instruction set and for BMI2, chosen at run time.
 
 namespace quillmar {
 namespace {
@@ -31,7 +36,7 @@ namespace {
 static_assert(std::endian::native == std::endian::little, "the bit buffer loads input words little-endian");
 
 constexpr std::ptrdiff_t kFastInputMargin = 32;    // up to three 8-byte refills per round
-constexpr std::ptrdiff_t kFastOutputMargin = 320;  // two literals and a 258-byte match per round, and the overshoot
+constexpr std::ptrdiff_t kFastOutputMargin = 320;  // a round's literals, its match and the copy's overshoot
 
 // The input bits.
 struct BitInput {
@@ -48,8 +53,6 @@ inline std::uint64_t Load64(const std::uint8_t* p) {
 }
 inline void Copy16(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, from, 16); }
 inline void Copy8(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, from, 8); }
-inline void Copy4(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, from, 4); }
-inline void Copy2(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, from, 2); }
 inline std::uint64_t LowBits(std::uint64_t value, std::uint32_t n) { return value & ~(~std::uint64_t{0} << n); }
 
 // One 8-byte load; at least 56 bits are valid afterwards. Needs 8 bytes left.
