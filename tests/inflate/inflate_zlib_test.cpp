@@ -1,6 +1,7 @@
 // zlib-made streams of large and varied data decode to the same bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/inflate/decoders.h"
@@ -42,6 +43,10 @@ void ExpectDecodes(const Bytes& stream, const Bytes& data) {
       ASSERT_TRUE(outcome.ok) << decoder.name;
       ASSERT_EQ(outcome.produced, data.size()) << decoder.name;
       ASSERT_TRUE(std::equal(data.begin(), data.end(), outcome.output.begin())) << decoder.name;
+      // Nothing past the decoded data was changed, not even for a moment that shows.
+      ASSERT_TRUE(std::all_of(outcome.output.begin() + data.size(), outcome.output.end(),
+                              [](std::uint8_t b) { return b == test::kOutputFill; }))
+          << decoder.name;
     }
     if (!data.empty()) {
       test::Outcome shortOutcome = test::RunDecoder(decoder.inflate, stream, data.size() - 1);
@@ -134,13 +139,16 @@ TEST(InflateZlibCut, EveryByteOfAFewStreams) {
   for (const Cut& c : cuts) {
     Bytes data = test::MakeTestData(c.kind, c.size, c.size);
     Bytes stream = test::ZlibDeflate(data, c.level, c.strategy, 1200, 2);
-    for (const test::Decoder& decoder : test::Decoders()) {
-      for (std::size_t length = 0; length < stream.size(); ++length) {
-        Bytes shorter(stream.begin(), stream.begin() + length);
-        test::Outcome outcome = test::RunDecoder(decoder.inflate, shorter, data.size());
-        ASSERT_FALSE(outcome.ok) << decoder.name << " cut at " << length;
-        ASSERT_EQ(outcome.produced, test::kProducedUntouched);
+    for (std::size_t length = 0; length < stream.size(); ++length) {
+      Bytes shorter(stream.begin(), stream.begin() + length);
+      std::vector<test::Outcome> outcomes;
+      for (const test::Decoder& decoder : test::Decoders()) {
+        outcomes.push_back(test::RunDecoder(decoder.inflate, shorter, data.size()));
+        ASSERT_FALSE(outcomes.back().ok) << decoder.name << " cut at " << length;
+        ASSERT_EQ(outcomes.back().produced, test::kProducedUntouched);
       }
+      // Both stop at the same point: the same bytes written, the rest of the buffer untouched.
+      ASSERT_EQ(outcomes[0].output, outcomes[1].output) << "cut at " << length;
     }
   }
 }
