@@ -9,7 +9,11 @@ namespace quillmar {
 std::uint8_t* AllocateZeroedBuffer(std::uint64_t size) {
   if (size == 0 || FaultInjected(FaultPoint::kAllocate)) return nullptr;
   void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return memory == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(memory);
+  if (memory == MAP_FAILED) return nullptr;
+  // Large pages where the system offers them: one fault per 2 MiB instead of per 4 KiB when the
+  // decoder first writes the buffer.
+  madvise(memory, size, MADV_HUGEPAGE);
+  return static_cast<std::uint8_t*>(memory);
 }
 
 void FreeZeroedBuffer(std::uint8_t* buffer, std::uint64_t size) {
