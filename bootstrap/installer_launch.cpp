@@ -1,7 +1,5 @@
 #include "bootstrap/installer_launch.h"
 
-#include <cwchar>
-
 #include "archive/path_operations.h"
 #include "bootstrap/argument_tail.h"
 #include "bootstrap/boot_log.h"

@@ -1,16 +1,9 @@
 #include "tests/bootstrap/test_package.h"
 
-#include <cstdio>
-#include <cstring>
+#include "tests/archive/ustar_writer.h"
 
 namespace quillmar::testing {
 namespace {
-
-// Octal digits filling all but the last byte of the field, which stays NUL.
-void PutOctal(std::uint8_t* field, size_t width, std::uint64_t value) {
-  for (size_t i = width - 1; i-- > 0; value >>= 3) field[i] = static_cast<std::uint8_t>('0' + (value & 7));
-  field[width - 1] = 0;
-}
 
 void PutLittleEndian32(std::vector<std::uint8_t>* out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out->push_back(static_cast<std::uint8_t>(value >> (8 * i)));
@@ -19,9 +12,9 @@ void PutLittleEndian32(std::vector<std::uint8_t>* out, std::uint32_t value) {
 }  // namespace
 
 std::vector<std::uint8_t> BuildTestTar(const std::vector<TestEntry>& entries) {
-  std::vector<std::uint8_t> tar;
+  std::string tar;
   for (const TestEntry& entry : entries) {
-    std::uint8_t header[512] = {};
+    // Names longer than the name field go into prefix and name, split at a '/'.
     std::string name = entry.name;
     std::string prefix;
     if (name.size() > 100) {
@@ -29,28 +22,10 @@ std::vector<std::uint8_t> BuildTestTar(const std::vector<TestEntry>& entries) {
       prefix = name.substr(0, cut);
       name = name.substr(cut + 1);
     }
-    std::memcpy(header, name.data(), name.size());
-    PutOctal(header + 100, 8, 0644);
-    PutOctal(header + 108, 8, 0);
-    PutOctal(header + 116, 8, 0);
-    PutOctal(header + 124, 12, entry.typeFlag == '0' ? entry.data.size() : 0);
-    PutOctal(header + 136, 12, 0);
-    header[156] = static_cast<std::uint8_t>(entry.typeFlag);
-    std::memcpy(header + 257, "ustar", 6);
-    std::memcpy(header + 263, "00", 2);
-    std::memcpy(header + 345, prefix.data(), prefix.size());
-    std::memset(header + 148, ' ', 8);
-    unsigned sum = 0;
-    for (std::uint8_t byte : header) sum += byte;
-    PutOctal(header + 148, 7, sum);
-    tar.insert(tar.end(), header, header + 512);
-    if (entry.typeFlag == '0') {
-      tar.insert(tar.end(), entry.data.begin(), entry.data.end());
-      tar.resize(tar.size() + (512 - entry.data.size() % 512) % 512, 0);
-    }
+    test::AppendEntry(&tar, name, entry.typeFlag == '0' ? entry.data : std::string(), entry.typeFlag, prefix);
   }
-  tar.resize(tar.size() + 1024, 0);
-  return tar;
+  test::AppendEndMarker(&tar);
+  return std::vector<std::uint8_t>(tar.begin(), tar.end());
 }
 
 std::vector<std::uint8_t> StoredZlibStream(const std::vector<std::uint8_t>& raw) {
