@@ -53,7 +53,8 @@ inline std::uint64_t Load64(const std::uint8_t* p) {
 }
 inline void Copy16(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, from, 16); }
 inline void Copy8(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, from, 8); }
-inline std::uint64_t LowBits(std::uint64_t value, std::uint32_t n) { return value & ~(~std::uint64_t{0} << n); }
+// The low n bits of value, n below 64 (one BZHI where the processor has it).
+inline std::uint64_t LowBits(std::uint64_t value, std::uint32_t n) { return value & ((std::uint64_t{1} << n) - 1); }
 
 // One 8-byte load; at least 56 bits are valid afterwards. Needs 8 bytes left.
 // Only the low 6 bits of `count` are the count: the main loop subtracts whole entries from it.
@@ -303,10 +304,26 @@ enum class RoundsEnd { kLimit, kEndOfBlock, kFailed };
 
 constexpr std::uint64_t kMaxDistance = 32768;  // the largest distance a distance code gives
 
+// The extra bits of a length or distance entry, taken from the bits as they stood before the
+// entry was consumed: its consume bits hold the code and the extra bits, its code bits the
+// code alone. A value entry has no flag in its low byte, so with BMI2 the entry itself is
+// BZHI's index.
+template <bool kBmi2>
+inline std::uint32_t ExtraBitsOf(std::uint64_t saved, std::uint32_t entry) {
+#if defined(__x86_64__)
+  if constexpr (kBmi2) {
+    std::uint64_t low;
+    asm("bzhi %2, %1, %0" : "=r"(low) : "r"(saved), "r"(std::uint64_t{entry}));
+    return static_cast<std::uint32_t>(low >> ((entry >> 8) & 63));
+  }
+#endif
+  return static_cast<std::uint32_t>(LowBits(saved, entry & kEntryConsumeMask) >> ((entry >> 8) & 63));
+}
+
 // Rounds of the main loop while next <= inFastEnd and out <= outLimit. With kCheckDistance
 // false the caller has made sure that at least kMaxDistance bytes lie behind the output
 // position, so no distance can reach before the output's start.
-template <bool kCheckDistance>
+template <bool kCheckDistance, bool kBmi2>
 __attribute__((always_inline)) inline RoundsEnd RunRounds(FastLoopState& f, const std::uint32_t* literalLength,
                                                           const std::uint8_t* inFastEnd, const std::uint8_t* outLimit,
                                                           const std::uint8_t* outStart) {
@@ -375,7 +392,7 @@ __attribute__((always_inline)) inline RoundsEnd RunRounds(FastLoopState& f, cons
         break;
       }
     }
-    std::uint32_t length = (entry >> 16) + static_cast<std::uint32_t>(LowBits(saved, entry & kEntryConsumeMask) >> ((entry >> 8) & 63));
+    std::uint32_t length = (entry >> 16) + ExtraBitsOf<kBmi2>(saved, entry);
     entry = literalLength[kLiteralLengthTableSize + (buffer & kDistanceMask)];
     if (__builtin_expect((entry & kEntrySubTable) != 0, 0)) {
       buffer >>= kDistanceTableBits;
@@ -389,7 +406,7 @@ __attribute__((always_inline)) inline RoundsEnd RunRounds(FastLoopState& f, cons
       end = RoundsEnd::kFailed;
       break;
     }
-    std::uint64_t distance = (entry >> 16) + (LowBits(saved, entry & kEntryConsumeMask) >> ((entry >> 8) & 63));
+    std::uint64_t distance = (entry >> 16) + ExtraBitsOf<kBmi2>(saved, entry);
     if (kCheckDistance && __builtin_expect(distance > static_cast<std::uint64_t>(out - outStart), 0)) {
       end = RoundsEnd::kFailed;
       break;
@@ -410,6 +427,7 @@ __attribute__((always_inline)) inline RoundsEnd RunRounds(FastLoopState& f, cons
 // Literals and matches until the end-of-block symbol. Compiled twice (below): for the baseline
 // instruction set and for processors with BMI2, whose shifts and bit extracts shorten the
 // chain from one symbol to the next.
+template <bool kBmi2>
 __attribute__((always_inline)) inline bool InflateCodesBody(Inflater& s) {
   const std::uint32_t* const literalLength = s.literalLength;
   const std::uint32_t* const distanceTable = literalLength + kLiteralLengthTableSize;
@@ -432,9 +450,9 @@ __attribute__((always_inline)) inline bool InflateCodesBody(Inflater& s) {
       std::uint8_t* outLimit = std::min(outFastEnd, shadow.end - kRoundReach);
       if (static_cast<std::uint64_t>(f.out - outStart) < kMaxDistance) {
         if (static_cast<std::uint64_t>(outLimit - outStart) > kMaxDistance) outLimit = outStart + kMaxDistance;
-        end = RunRounds<true>(f, literalLength, inFastEnd, outLimit, outStart);
+        end = RunRounds<true, kBmi2>(f, literalLength, inFastEnd, outLimit, outStart);
       } else {
-        end = RunRounds<false>(f, literalLength, inFastEnd, outLimit, outStart);
+        end = RunRounds<false, kBmi2>(f, literalLength, inFastEnd, outLimit, outStart);
       }
       if (end != RoundsEnd::kLimit || f.next > inFastEnd || f.out > outFastEnd) break;
       if (f.out > shadow.end - kRoundReach) AdvanceShadow(shadow, f.out, outEnd);
@@ -476,11 +494,11 @@ __attribute__((always_inline)) inline bool InflateCodesBody(Inflater& s) {
   }
 }
 
-bool InflateCodesBaseline(Inflater& s) { return InflateCodesBody(s); }
+bool InflateCodesBaseline(Inflater& s) { return InflateCodesBody<false>(s); }
 
 // QUILLMAR_INFLATE_BASELINE_ONLY (a test build) keeps to the baseline code on any processor.
 #if defined(__x86_64__) && !defined(QUILLMAR_INFLATE_BASELINE_ONLY)
-__attribute__((target("bmi2"))) bool InflateCodesBmi2(Inflater& s) { return InflateCodesBody(s); }
+__attribute__((target("bmi,bmi2"))) bool InflateCodesBmi2(Inflater& s) { return InflateCodesBody<true>(s); }
 
 bool InflateCodes(Inflater& s) {
   return __builtin_cpu_supports("bmi2") ? InflateCodesBmi2(s) : InflateCodesBaseline(s);
