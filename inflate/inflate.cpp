@@ -120,6 +120,9 @@ constexpr std::ptrdiff_t kCopyOvershoot = 48;
 constexpr std::ptrdiff_t kRoundReach = 2 + 258 + kCopyOvershoot;
 static_assert(kFastOutputMargin >= kRoundReach, "a round of the main loop stays inside the output");
 static_assert(kShadowSize > 2 * kRoundReach, "the shadow moves forward in steps of several rounds");
+// How far ahead of the output position the main loop asks for the output's cache lines: just
+// beyond what the shadow will take next. Prefetching never faults, so it may pass the end.
+constexpr std::ptrdiff_t kPrefetchAhead = kShadowSize + 512;
 
 struct OutputShadow {
   std::uint8_t* start;               // the shadow holds the caller's bytes of [start, end)
@@ -413,6 +416,9 @@ __attribute__((always_inline)) inline RoundsEnd RunRounds(FastLoopState& f, cons
     }
     entry = literalLength[buffer & kLiteralMask];
     QUILLMAR_REFILL_WORD(next, buffer, count);
+    // The shadow takes the caller's bytes a few kilobytes ahead in one go; asking for those
+    // lines a little at a time beforehand keeps that from waiting on memory.
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(out) + kPrefetchAhead), 1, 3);
     CopyMatchFast(out, distance, length);
     out += length;
   } while (next <= inFastEnd && out <= outLimit);
