@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "inflate/huffman.h"
+#include "inflate/huffman.h"  // kMaxSymbols, kMaxCodeLength
 
 namespace quillmar {
 
@@ -37,9 +37,11 @@ constexpr int kLiteralLengthTableSize = (1 << kLiteralLengthTableBits) + kMaxSym
 constexpr int kDistanceTableSize = (1 << kDistanceTableBits) + 32 * (1 << (kMaxCodeLength - kDistanceTableBits));
 constexpr int kCodeLengthTableSize = 1 << kCodeLengthTableBits;
 
-// Fills `entries` from `code` so that a lookup gives what DecodeSymbol gives on the same bits:
-// only the codes that canonical decoding can reach are entered (over-subscribed surplus never
-// is), and bit patterns that begin no reachable code get the failure entry.
-void BuildDecodeTable(const HuffmanTable& code, DecodeTableKind kind, int tableBits, std::uint32_t* entries);
+// Fills `entries` from the code lengths lengths[0 .. n) (each 0..15, 0 = no code) of the
+// alphabet `kind`, so that a lookup gives what DecodeSymbol gives on the same bits with the
+// HuffmanTable that BuildHuffmanTable makes of the same lengths: only the codes that canonical
+// decoding can reach are entered (over-subscribed surplus never is), and bit patterns that
+// begin no reachable code get the failure entry.
+void BuildDecodeTable(const std::uint8_t* lengths, int n, DecodeTableKind kind, int tableBits, std::uint32_t* entries);
 
 }  // namespace quillmar

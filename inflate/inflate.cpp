@@ -18,8 +18,9 @@
 //   padding; a code (or field) that needs more bits than are valid fails, as the reference fails
 //   when it needs a bit and none is left. The buffer may hold bytes ahead of the last bit used;
 //   their content never changes a result.
-// - Lookup tables (decode_table.h) are built from the same HuffmanTable values the reference
-//   uses, so over-subscribed and incomplete codes decode as canonical decoding does.
+// - Lookup tables (decode_table.h) are built from the same code lengths as the reference's
+//   tables, by the same canonical rule, so over-subscribed and incomplete codes decode as
+//   canonical decoding does.
 // - The main loop runs while at least kFastInputMargin input bytes and kFastOutputMargin output
 //   bytes are left: then no step of one round can run out of either, and bounds are tested once
 //   per round. Matches are copied in whole 16- or 8-byte blocks where the distance allows, which
@@ -159,8 +160,6 @@ struct Inflater {
   std::uint8_t* outStart;  // first byte of the caller's buffer
   std::uint8_t* out;       // next byte to write
   std::uint8_t* outEnd;    // one past the last byte that may be written
-  HuffmanTable code;       // the canonical code of the table being built
-  HuffmanTable distanceCode;
   // The distance table follows the literal/length table directly, so the main loop reaches
   // both from one base register.
   std::uint32_t literalLength[kLiteralLengthTableSize];
@@ -204,8 +203,8 @@ bool ReadDynamicTables(Inflater& s) {
     if (!ReadField(s.in, 3, &v)) return false;
     s.codeLengthLengths[kCodeLengthOrder[j]] = static_cast<std::uint8_t>(v);
   }
-  BuildHuffmanTable(s.code, s.codeLengthLengths, kCodeLengthSymbolCount);
-  BuildDecodeTable(s.code, DecodeTableKind::kCodeLength, kCodeLengthTableBits, s.codeLength);
+  BuildDecodeTable(s.codeLengthLengths, kCodeLengthSymbolCount, DecodeTableKind::kCodeLength, kCodeLengthTableBits,
+                   s.codeLength);
 
   for (std::uint8_t& length : s.codeLengths) length = 0;
   std::uint32_t total = hlit + hdist + 258;
@@ -232,19 +231,37 @@ bool ReadDynamicTables(Inflater& s) {
     }
     for (; times > 0 && i < total; --times) s.codeLengths[i++] = repeated;
   }
-  BuildHuffmanTable(s.code, s.codeLengths, static_cast<std::int32_t>(hlit + 257));
-  BuildDecodeTable(s.code, DecodeTableKind::kLiteralLength, kLiteralLengthTableBits, s.literalLength);
-  BuildHuffmanTable(s.distanceCode, s.codeLengths + hlit + 257, static_cast<std::int32_t>(hdist + 1));
-  BuildDecodeTable(s.distanceCode, DecodeTableKind::kDistance, kDistanceTableBits, s.distance);
+  BuildDecodeTable(s.codeLengths, static_cast<int>(hlit + 257), DecodeTableKind::kLiteralLength, kLiteralLengthTableBits,
+                   s.literalLength);
+  BuildDecodeTable(s.codeLengths + hlit + 257, static_cast<int>(hdist + 1), DecodeTableKind::kDistance, kDistanceTableBits,
+                   s.distance);
   return true;
 }
 
-void BuildFixedDecodeTables(Inflater& s) {
-  BuildFixedTables(s.code, s.distanceCode);
-  BuildDecodeTable(s.code, DecodeTableKind::kLiteralLength, kLiteralLengthTableBits, s.literalLength);
-  BuildDecodeTable(s.distanceCode, DecodeTableKind::kDistance, kDistanceTableBits, s.distance);
+// The code lengths of fixed-Huffman blocks: literal/length symbols 0-143 8 bits, 144-255 9,
+// 256-279 7, 280-287 8; distance symbols 0-29 5 bits (30 and 31 have no code).
+struct FixedLengths {
+  std::uint8_t literalLength[kFixedLiteralCount];
+  std::uint8_t distance[kFixedDistanceCount];
+};
+
+constexpr FixedLengths MakeFixedLengths() {
+  FixedLengths fixed{};
+  for (int symbol = 0; symbol < kFixedLiteralCount; ++symbol) {
+    fixed.literalLength[symbol] = symbol < 144 ? 8 : symbol < 256 ? 9 : symbol < 280 ? 7 : 8;
+  }
+  for (std::uint8_t& length : fixed.distance) length = 5;
+  return fixed;
 }
 
+constexpr FixedLengths kFixedLengths = MakeFixedLengths();
+
+void BuildFixedDecodeTables(Inflater& s) {
+  BuildDecodeTable(kFixedLengths.literalLength, kFixedLiteralCount, DecodeTableKind::kLiteralLength,
+                   kLiteralLengthTableBits, s.literalLength);
+  BuildDecodeTable(kFixedLengths.distance, kFixedDistanceCount, DecodeTableKind::kDistance, kDistanceTableBits,
+                   s.distance);
+}
 
 // Copies a match inside the main loop: for distances of 16 or more three 16-byte blocks whatever
 // the length, for distances of 8 to 15 six 8-byte words (in increasing order, each reading
