@@ -116,7 +116,7 @@ inline bool DecodeEntry(BitInput& in, const std::uint32_t* table, std::uint32_t 
 // again by later symbols, and whatever is left of them when the loop ends is put back from here,
 // so no byte past the output position ever keeps a value that was not the caller's.
 constexpr std::ptrdiff_t kShadowSize = 4096;
-constexpr std::ptrdiff_t kCopyOvershoot = 48;
+constexpr std::ptrdiff_t kCopyOvershoot = 24;
 // The most one round of the main loop writes from where it starts: two literals and a match.
 constexpr std::ptrdiff_t kRoundReach = 2 + 258 + kCopyOvershoot;
 static_assert(kFastOutputMargin >= kRoundReach, "a round of the main loop stays inside the output");
@@ -263,41 +263,34 @@ void BuildFixedDecodeTables(Inflater& s) {
                    s.distance);
 }
 
-// Copies a match inside the main loop: for distances of 16 or more three 16-byte blocks whatever
-// the length, for distances of 8 to 15 six 8-byte words (in increasing order, each reading
-// bytes at least its own size back, so only bytes already final), more for longer matches;
-// writes up to kCopyOvershoot bytes past the match.
+// Copies a match inside the main loop. For distances of 8 or more three 8-byte words whatever
+// the length (most matches are shorter than 24 bytes), then for longer matches 16-byte blocks
+// where the distance is 16 or more and 8-byte words otherwise; the copies go in increasing
+// order and each reads bytes at least its own size back, so only bytes already final. Writes
+// fewer than kCopyOvershoot bytes past the match.
 inline void CopyMatchFast(std::uint8_t* out, std::uint64_t distance, std::uint32_t length) {
   const std::uint8_t* from = out - distance;
   std::uint8_t* end = out + length;
-  if (distance >= 16) {
-    Copy16(out, from);
-    Copy16(out + 16, from + 16);
-    Copy16(out + 32, from + 32);
-    if (length > 48) {
-      std::uint8_t* to = out + 48;
-      from += 48;
-      do {
-        Copy16(to, from);
-        to += 16;
-        from += 16;
-      } while (to < end);
-    }
-  } else if (distance >= 8) {
+  if (distance >= 8) {
     Copy8(out, from);
     Copy8(out + 8, from + 8);
     Copy8(out + 16, from + 16);
-    Copy8(out + 24, from + 24);
-    Copy8(out + 32, from + 32);
-    Copy8(out + 40, from + 40);
-    if (length > 48) {
-      std::uint8_t* to = out + 48;
-      from += 48;
-      do {
-        Copy8(to, from);
-        to += 8;
-        from += 8;
-      } while (to < end);
+    if (length > 24) {
+      std::uint8_t* to = out + 24;
+      from += 24;
+      if (distance >= 16) {
+        do {
+          Copy16(to, from);
+          to += 16;
+          from += 16;
+        } while (to < end);
+      } else {
+        do {
+          Copy8(to, from);
+          to += 8;
+          from += 8;
+        } while (to < end);
+      }
     }
   } else if (distance == 1) {
     std::uint64_t pattern = 0x0101010101010101ull * *from;
