@@ -347,6 +347,51 @@ std::vector<StreamCase> Cases() {
     w.Bits(0, 20);
     return w.bytes;
   });
+  // Codes 1 to 15 bits deep in both alphabets, long enough for the table-driven main loop:
+  // literals 'a'..'m' take 1..13 bits, end of block 14, 'z' and length 3 (257) 15 bits; the
+  // distance code gives distance 1 (symbol 0) a 15-bit code. A third 15-bit symbol in each
+  // alphabet (258, distance symbol 16) is over-subscribed surplus that never comes out.
+  Bytes deepLiterals(259, 0);
+  for (int k = 0; k < 13; ++k) deepLiterals['a' + k] = static_cast<std::uint8_t>(k + 1);
+  deepLiterals[256] = 14;
+  deepLiterals['z'] = 15;
+  deepLiterals[257] = 15;
+  deepLiterals[258] = 15;
+  Bytes deepDistances(17, 0);
+  for (int k = 1; k <= 14; ++k) deepDistances[k] = static_cast<std::uint8_t>(k);
+  deepDistances[0] = 15;
+  deepDistances[15] = 15;
+  deepDistances[16] = 15;
+  const int deepGroups = 40;
+  // One group: the 14 literals, then a match of length 3 at distance 1.
+  auto deepGroup = [=](BitWriter& w, const Bytes& literals) {
+    for (int k = 0; k < 13; ++k) Symbol(w, literals, 'a' + k);
+    Symbol(w, literals, 'z');
+    Symbol(w, literals, 257);
+    Symbol(w, deepDistances, 0);
+  };
+  std::string deepText;
+  for (int g = 0; g < deepGroups; ++g) deepText += "abcdefghijklmzzzz";
+  add("DeepCodesInTheMainLoop", deepText.size(), true, deepText, [=] {
+    BitWriter w;
+    DynamicHeader(w, 1, deepLiterals, deepDistances);
+    for (int g = 0; g < deepGroups; ++g) deepGroup(w, deepLiterals);
+    Symbol(w, deepLiterals, 256);
+    return w.bytes;
+  });
+  // Without an end-of-block code the 15-bit codes have room for four: 'z', 257 and 258 take
+  // three, and the fourth pattern begins no code. Sent well inside the main loop's margins,
+  // it fails there.
+  Bytes incompleteDeep = deepLiterals;
+  incompleteDeep[256] = 0;
+  add("UnusedDeepCodeFailsInTheMainLoop", deepText.size(), false, deepText.substr(0, 15 * 17), [=] {
+    BitWriter w;
+    DynamicHeader(w, 1, incompleteDeep, deepDistances);
+    for (int g = 0; g < 15; ++g) deepGroup(w, incompleteDeep);
+    w.Code(test::CanonicalCodes(incompleteDeep)[258] + 1, 15);
+    for (int k = 0; k < 16; ++k) w.Bits(0, 16);
+    return w.bytes;
+  });
   add("DynamicHeaderCut", 16, false, "", [] {
     BitWriter w;
     DynamicStart(w, 1, 0, 0);
