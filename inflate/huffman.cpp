@@ -21,16 +21,8 @@ void BuildHuffmanTable(HuffmanTable& table, const std::uint8_t* lengths, std::in
 }
 
 void BuildFixedTables(HuffmanTable& literalLength, HuffmanTable& distance) {
-  std::uint8_t lengths[kFixedLiteralCount];
-  int symbol = 0;
-  for (; symbol < 144; ++symbol) lengths[symbol] = 8;
-  for (; symbol < 256; ++symbol) lengths[symbol] = 9;
-  for (; symbol < 280; ++symbol) lengths[symbol] = 7;
-  for (; symbol < 288; ++symbol) lengths[symbol] = 8;
-  BuildHuffmanTable(literalLength, lengths, kFixedLiteralCount);
-
-  for (symbol = 0; symbol < kFixedDistanceCount; ++symbol) lengths[symbol] = 5;
-  BuildHuffmanTable(distance, lengths, kFixedDistanceCount);
+  BuildHuffmanTable(literalLength, kFixedLengths.literalLength, kFixedLiteralCount);
+  BuildHuffmanTable(distance, kFixedLengths.distance, kFixedDistanceCount);
 }
 
 std::int32_t DecodeSymbol(BitReader& reader, const HuffmanTable& table) {

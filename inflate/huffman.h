@@ -26,7 +26,25 @@ static_assert(kMaxCodeLength == 15, "DEFLATE codes are at most 15 bits");
 // over-subscribed sets are built the same way; DecodeSymbol fixes what they do.
 void BuildHuffmanTable(HuffmanTable& table, const std::uint8_t* lengths, std::int32_t n);
 
-// The two codes of fixed-Huffman blocks, laid out afresh on every call.
+// The code lengths of fixed-Huffman blocks: literal/length symbols 0-143 8 bits, 144-255 9,
+// 256-279 7, 280-287 8; distance symbols 0-29 5 bits (30 and 31 have no code).
+struct FixedLengths {
+  std::uint8_t literalLength[kFixedLiteralCount];
+  std::uint8_t distance[kFixedDistanceCount];
+};
+
+constexpr FixedLengths MakeFixedLengths() {
+  FixedLengths fixed{};
+  for (int symbol = 0; symbol < kFixedLiteralCount; ++symbol) {
+    fixed.literalLength[symbol] = symbol < 144 ? 8 : symbol < 256 ? 9 : symbol < 280 ? 7 : 8;
+  }
+  for (std::uint8_t& length : fixed.distance) length = 5;
+  return fixed;
+}
+
+inline constexpr FixedLengths kFixedLengths = MakeFixedLengths();
+
+// The two codes of fixed-Huffman blocks, built afresh from kFixedLengths on every call.
 void BuildFixedTables(HuffmanTable& literalLength, HuffmanTable& distance);
 
 // Decodes one symbol, one bit at a time, first bit as the code's most significant bit.

@@ -238,24 +238,6 @@ bool ReadDynamicTables(Inflater& s) {
   return true;
 }
 
-// The code lengths of fixed-Huffman blocks: literal/length symbols 0-143 8 bits, 144-255 9,
-// 256-279 7, 280-287 8; distance symbols 0-29 5 bits (30 and 31 have no code).
-struct FixedLengths {
-  std::uint8_t literalLength[kFixedLiteralCount];
-  std::uint8_t distance[kFixedDistanceCount];
-};
-
-constexpr FixedLengths MakeFixedLengths() {
-  FixedLengths fixed{};
-  for (int symbol = 0; symbol < kFixedLiteralCount; ++symbol) {
-    fixed.literalLength[symbol] = symbol < 144 ? 8 : symbol < 256 ? 9 : symbol < 280 ? 7 : 8;
-  }
-  for (std::uint8_t& length : fixed.distance) length = 5;
-  return fixed;
-}
-
-constexpr FixedLengths kFixedLengths = MakeFixedLengths();
-
 void BuildFixedDecodeTables(Inflater& s) {
   BuildDecodeTable(kFixedLengths.literalLength, kFixedLiteralCount, DecodeTableKind::kLiteralLength,
                    kLiteralLengthTableBits, s.literalLength);
