@@ -72,9 +72,9 @@ int RunBootstrap(ModuleHandle module) {
   OpenBootLog();
   LogLine("[boot] Quillmar single-file bootstrap start");
 
-  WindowHandle splashWindow = CreateSplashWindow(module);
+  // The splash paints this value from its first paint on: 0 until the worker has inflated.
   std::atomic<std::int32_t> progress{0};
-  g_progress = &progress;
+  WindowHandle splashWindow = CreateSplashWindow(module, &progress);
 
   // Without a temporary directory, or when no runtime directory of this run's own can be made
   // in it, there is nowhere to unpack: the run takes the failure path.

@@ -2,10 +2,7 @@
 
 namespace quillmar {
 
-std::atomic<std::int32_t>* g_progress = nullptr;
-
-std::int32_t ReadSplashProgress() {
-  std::atomic<std::int32_t>* progress = g_progress;
+std::int32_t ReadSplashProgress(const std::atomic<std::int32_t>* progress) {
   return progress != nullptr ? progress->load() : 0;
 }
 

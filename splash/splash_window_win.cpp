@@ -1,8 +1,10 @@
 // The splash window on Windows: its class, the window procedure (one On... function per
-// message it handles) and the painter that draws a computed layout.
+// message it handles, on the window's own data) and the painter that draws a computed layout.
 #include <windows.h>
 
+#include <atomic>
 #include <iterator>
+#include <new>
 
 #include "splash/splash_layout.h"
 #include "splash/splash_paint_win.h"
@@ -19,13 +21,13 @@ constexpr int kSplashIconLoadSize = 48;  // the drawn picture: the 48-pixel imag
 constexpr UINT_PTR kRefreshTimerId = 1;
 constexpr UINT kRefreshIntervalMs = 50;
 
-// Made at WM_CREATE, released at WM_DESTROY; null when they could not be made.
-HICON g_splashIcon = nullptr;
-HFONT g_titleFont = nullptr;
-HFONT g_bodyFont = nullptr;
-
-// The percentage of the last paint, which the refresh timer compares with the current value.
-std::int32_t g_paintedPercent = 0;
+// What one splash window keeps: made at WM_CREATE from the creation parameter, reached through
+// the window's user data, freed at WM_DESTROY.
+struct SplashWindowData {
+  const std::atomic<std::int32_t>* progress;  // the driver's progress value; null paints 0 %
+  SplashResources resources;                  // icon and fonts of every paint
+  std::int32_t paintedPercent;                // percentage of the last paint, for the refresh timer
+};
 
 const wchar_t* Wide(const char16_t* text) {
   return reinterpret_cast<const wchar_t*>(text);
@@ -84,86 +86,109 @@ void DrawSplashText(HDC dc, const SplashPoint& at, COLORREF colour, const char16
   TextOutW(dc, at.x, at.y, Wide(text), length);
 }
 
-LRESULT OnCreate(HWND window) {
-  g_splashIcon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIconResourceId),
-                                               IMAGE_ICON, kSplashIconLoadSize, kSplashIconLoadSize, 0));
-  g_titleFont = CreateSplashFont(20, FW_BOLD);
-  g_bodyFont = CreateSplashFont(14, FW_NORMAL);
-  g_paintedPercent = 0;
+SplashWindowData* WindowData(HWND window) {
+  return reinterpret_cast<SplashWindowData*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+// The creation parameter is the progress value to paint. Without memory for the window's data
+// the creation fails, and CreateSplashWindow returns null.
+LRESULT OnCreate(HWND window, const CREATESTRUCTW& creation) {
+  auto* data = new (std::nothrow)
+      SplashWindowData{static_cast<const std::atomic<std::int32_t>*>(creation.lpCreateParams), {}, 0};
+  if (data == nullptr) return -1;
+  data->resources = LoadSplashResources(GetModuleHandleW(nullptr));
+  SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(data));
   SetTimer(window, kRefreshTimerId, kRefreshIntervalMs, nullptr);
   return 0;
 }
 
-LRESULT OnPaint(HWND window) {
+LRESULT OnPaint(HWND window, SplashWindowData* data) {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window, &paint);
   RECT client;
   GetClientRect(window, &client);
   SplashLayout layout = ComputeSplashLayout(client.right - client.left, client.bottom - client.top,
-                                            ReadSplashProgress());
-  PaintSplash(dc, layout);
-  g_paintedPercent = layout.percent;
+                                            ReadSplashProgress(data->progress));
+  PaintSplash(dc, layout, data->resources);
+  data->paintedPercent = layout.percent;
   EndPaint(window, &paint);
   return 0;
 }
 
 // The bar moves while the worker runs: repaint only when the shown percentage is stale.
-LRESULT OnTimer(HWND window) {
-  if (SplashNeedsRepaint(g_paintedPercent, ReadSplashProgress())) InvalidateRect(window, nullptr, FALSE);
+LRESULT OnTimer(HWND window, const SplashWindowData& data) {
+  if (SplashNeedsRepaint(data.paintedPercent, ReadSplashProgress(data.progress))) {
+    InvalidateRect(window, nullptr, FALSE);
+  }
   return 0;
 }
 
-LRESULT OnDestroy(HWND window) {
+LRESULT OnDestroy(HWND window, SplashWindowData* data) {
   KillTimer(window, kRefreshTimerId);
-  if (g_splashIcon != nullptr) DestroyIcon(g_splashIcon);
-  if (g_titleFont != nullptr) DeleteObject(g_titleFont);
-  if (g_bodyFont != nullptr) DeleteObject(g_bodyFont);
-  g_splashIcon = nullptr;
-  g_titleFont = nullptr;
-  g_bodyFont = nullptr;
+  ReleaseSplashResources(&data->resources);
+  SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+  delete data;
   return 0;
 }
 
 LRESULT CALLBACK SplashWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_CREATE:
-      return OnCreate(window);
-    case WM_PAINT:
-      return OnPaint(window);
-    case WM_TIMER:
-      if (wParam == kRefreshTimerId) return OnTimer(window);
-      break;
-    case WM_CLOSE:
-      // Only the driver takes the splash down, after the worker has ended; a close request
-      // (Alt+F4) would leave the worker's completion message without its window.
-      return 0;
-    case WM_DESTROY:
-      return OnDestroy(window);
+  if (message == WM_CREATE) return OnCreate(window, *reinterpret_cast<const CREATESTRUCTW*>(lParam));
+  // Only the driver takes the splash down, after the worker has ended; a close request (Alt+F4)
+  // would leave the worker's completion message without its window.
+  if (message == WM_CLOSE) return 0;
+  // From WM_CREATE to WM_DESTROY the window has its data; before and after, the default.
+  SplashWindowData* data = WindowData(window);
+  if (data != nullptr) {
+    switch (message) {
+      case WM_PAINT:
+        return OnPaint(window, data);
+      case WM_TIMER:
+        if (wParam == kRefreshTimerId) return OnTimer(window, *data);
+        break;
+      case WM_DESTROY:
+        return OnDestroy(window, data);
+    }
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
 }  // namespace
 
-void PaintSplash(HDC dc, const SplashLayout& layout) {
+SplashResources LoadSplashResources(HINSTANCE module) {
+  SplashResources resources;
+  resources.icon = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(kIconResourceId), IMAGE_ICON,
+                                                 kSplashIconLoadSize, kSplashIconLoadSize, 0));
+  resources.titleFont = CreateSplashFont(20, FW_BOLD);
+  resources.bodyFont = CreateSplashFont(14, FW_NORMAL);
+  return resources;
+}
+
+void ReleaseSplashResources(SplashResources* resources) {
+  if (resources->icon != nullptr) DestroyIcon(resources->icon);
+  if (resources->titleFont != nullptr) DeleteObject(resources->titleFont);
+  if (resources->bodyFont != nullptr) DeleteObject(resources->bodyFont);
+  *resources = SplashResources{nullptr, nullptr, nullptr};
+}
+
+void PaintSplash(HDC dc, const SplashLayout& layout, const SplashResources& resources) {
   FillSolid(dc, layout.client, kSplashBackgroundColour);
   DrawFrame(dc, layout.frame);
-  if (g_splashIcon != nullptr) {
-    DrawIconEx(dc, layout.icon.x, layout.icon.y, g_splashIcon, kSplashIconDrawSize, kSplashIconDrawSize, 0,
+  if (resources.icon != nullptr) {
+    DrawIconEx(dc, layout.icon.x, layout.icon.y, resources.icon, kSplashIconDrawSize, kSplashIconDrawSize, 0,
                nullptr, DI_NORMAL);
   }
   SetBkMode(dc, TRANSPARENT);
   FontSelection fonts(dc);
-  fonts.Select(g_titleFont);
+  fonts.Select(resources.titleFont);
   DrawSplashText(dc, layout.title, kSplashFrameColour, kSplashTitle, static_cast<int>(std::size(kSplashTitle) - 1));
-  fonts.Select(g_bodyFont);
+  fonts.Select(resources.bodyFont);
   DrawSplashText(dc, layout.status, kSplashStatusColour, kSplashStatus, static_cast<int>(std::size(kSplashStatus) - 1));
   FillSolid(dc, layout.track, kSplashTrackColour);
   FillSolid(dc, layout.fill, kSplashFillColour);
   DrawSplashText(dc, layout.label, kSplashLabelColour, layout.labelText.c_str(), static_cast<int>(layout.labelText.size()));
 }
 
-WindowHandle CreateSplashWindow(ModuleHandle module) {
+WindowHandle CreateSplashWindow(ModuleHandle module, const std::atomic<std::int32_t>* progress) {
   HINSTANCE instance = static_cast<HINSTANCE>(module);
   WNDCLASSEXW windowClass = {};
   windowClass.cbSize = sizeof(windowClass);
@@ -178,7 +203,8 @@ WindowHandle CreateSplashWindow(ModuleHandle module) {
 
   SplashPoint origin = SplashWindowOrigin(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
   HWND window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kSplashClassName, L"", WS_POPUP | WS_VISIBLE,
-                                origin.x, origin.y, kSplashWidth, kSplashHeight, nullptr, nullptr, instance, nullptr);
+                                origin.x, origin.y, kSplashWidth, kSplashHeight, nullptr, nullptr, instance,
+                                const_cast<std::atomic<std::int32_t>*>(progress));
   if (window != nullptr) UpdateWindow(window);
   return window;
 }

@@ -149,23 +149,16 @@ INSTANTIATE_TEST_SUITE_P(
                     RepaintCase{"BeyondHundredAfterLess", 94, 250, true}),
     [](const testing::TestParamInfo<RepaintCase>& info) { return std::string(info.param.name); });
 
-class SplashProgressSource : public testing::Test {
- protected:
-  void TearDown() override { g_progress = nullptr; }
-};
-
-TEST_F(SplashProgressSource, IsZeroUntilTheDriverPointsAtItsValue) {
-  g_progress = nullptr;
-  EXPECT_EQ(ReadSplashProgress(), 0);
-  EXPECT_EQ(Narrow(ComputeSplashLayout(kSplashWidth, kSplashHeight, ReadSplashProgress()).labelText), "0%");
+TEST(SplashProgressSource, IsZeroWithoutAValue) {
+  EXPECT_EQ(ReadSplashProgress(nullptr), 0);
+  EXPECT_EQ(Narrow(ComputeSplashLayout(kSplashWidth, kSplashHeight, ReadSplashProgress(nullptr)).labelText), "0%");
 }
 
-TEST_F(SplashProgressSource, ReadsTheCurrentValueUnclamped) {
+TEST(SplashProgressSource, ReadsTheCurrentValueUnclamped) {
   std::atomic<std::int32_t> progress{-5};
-  g_progress = &progress;
-  EXPECT_EQ(ReadSplashProgress(), -5);
+  EXPECT_EQ(ReadSplashProgress(&progress), -5);
   progress.store(42);
-  EXPECT_EQ(ReadSplashProgress(), 42);
+  EXPECT_EQ(ReadSplashProgress(&progress), 42);
 }
 
 }  // namespace

@@ -20,9 +20,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
   if (durationMs <= 0) durationMs = 4000;
   DeclarePerMonitorDpiAwareness();
 
-  WindowHandle splash = CreateSplashWindow(instance);
   std::atomic<std::int32_t> progress{0};
-  g_progress = &progress;
+  WindowHandle splash = CreateSplashWindow(instance, &progress);
   ThreadId mainThread = PrepareMessageQueue();
 
   std::thread worker([&] {

@@ -1,5 +1,6 @@
-// The splash window in this process, on the real Win32 calls: its class, styles and place, the
-// picture it paints into a bitmap, close requests that change nothing, and the refresh timer.
+// The splash window in this process, on the real Win32 calls: its class, styles and place, close
+// requests that change nothing and the refresh timer; and the picture the painter draws into a
+// bitmap with the window's icon and fonts, without a window.
 // The icon group comes from the bootstrap's own resource script, linked into this program.
 #include <windows.h>
 
@@ -41,26 +42,27 @@ bool HasPendingPaint(HWND window) {
 
 // One splash for the whole suite: under Wine on a display without a window manager, taking a
 // window down waits two seconds for the X server, so the tests share it.
+// The window paints `progress`, which the tests change.
 class SplashWindow : public testing::Test {
  protected:
-  static void SetUpTestSuite() { shared = static_cast<HWND>(CreateSplashWindow(GetModuleHandleW(nullptr))); }
+  static void SetUpTestSuite() { shared = static_cast<HWND>(CreateSplashWindow(GetModuleHandleW(nullptr), &progress)); }
   static void TearDownTestSuite() {
     if (shared != nullptr) DestroyWindow(shared);
     shared = nullptr;
   }
   void SetUp() override {
-    g_progress = nullptr;
     window = shared;
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(IsWindow(window));
   }
-  void TearDown() override { g_progress = nullptr; }
 
   static HWND shared;
+  static std::atomic<std::int32_t> progress;
   HWND window = nullptr;
 };
 
 HWND SplashWindow::shared = nullptr;
+std::atomic<std::int32_t> SplashWindow::progress{0};
 
 TEST_F(SplashWindow, RegistersTheClassAsDescribed) {
   WNDCLASSEXW info = {};
@@ -134,8 +136,8 @@ TEST_F(SplashWindow, LeavesOtherMessagesToTheDefaultProcedure) {
 }
 
 TEST_F(SplashWindow, RepaintsOnItsTimerOnlyWhenTheShownValueIsStale) {
-  std::atomic<std::int32_t> progress{0};
-  g_progress = &progress;
+  progress.store(0);
+  Pump(100);
   Pump(200, true);
   EXPECT_FALSE(HasPendingPaint(window)) << "0 is what the first paint showed";
   progress.store(-5);
@@ -153,17 +155,19 @@ TEST_F(SplashWindow, RepaintsOnItsTimerOnlyWhenTheShownValueIsStale) {
 TEST_F(SplashWindow, CanBeMadeAgainAfterItWasDestroyed) {
   DestroyWindow(window);
   EXPECT_FALSE(IsWindow(window));
-  shared = static_cast<HWND>(CreateSplashWindow(GetModuleHandleW(nullptr)));
+  shared = static_cast<HWND>(CreateSplashWindow(GetModuleHandleW(nullptr), &progress));
   ASSERT_NE(shared, nullptr);
   EXPECT_TRUE(IsWindowVisible(shared));
   EXPECT_FALSE(HasPendingPaint(shared));
 }
 
-// A 440 x 170 top-down 32-bit bitmap that the painter draws into.
-class SplashPicture : public SplashWindow {
+// A 440 x 170 top-down 32-bit bitmap that the painter draws into, with the icon and fonts the
+// window would load; no window is needed.
+class SplashPicture : public testing::Test {
  protected:
   void SetUp() override {
-    SplashWindow::SetUp();
+    resources = LoadSplashResources(GetModuleHandleW(nullptr));
+    ASSERT_NE(resources.icon, nullptr);
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
     info.bmiHeader.biWidth = kSplashWidth;
@@ -180,10 +184,12 @@ class SplashPicture : public SplashWindow {
     SelectObject(dc, previous);
     DeleteObject(bitmap);
     DeleteDC(dc);
-    SplashWindow::TearDown();
+    ReleaseSplashResources(&resources);
   }
 
-  void Paint(std::int32_t progress) { PaintSplash(dc, ComputeSplashLayout(kSplashWidth, kSplashHeight, progress)); }
+  void Paint(std::int32_t progress) {
+    PaintSplash(dc, ComputeSplashLayout(kSplashWidth, kSplashHeight, progress), resources);
+  }
   COLORREF At(int x, int y) { return GetPixel(dc, x, y); }
 
   // Pixels of the area close to `colour` (each channel within 60): the strokes of a text,
@@ -210,6 +216,7 @@ class SplashPicture : public SplashWindow {
     return count;
   }
 
+  SplashResources resources = {};
   HDC dc = nullptr;
   HBITMAP bitmap = nullptr;
   HGDIOBJ previous = nullptr;
@@ -238,6 +245,19 @@ TEST_F(SplashPicture, DrawsBackgroundFrameIconAndTexts) {
   EXPECT_EQ(CountNear({92, 62, 400, 90}, kSplashFrameColour), 0);
   EXPECT_GT(CountNear({378, 122, 436, 150}, kSplashLabelColour), 20);
   EXPECT_EQ(CountNear({22, 122, 370, 150}, kSplashLabelColour), 0);
+}
+
+// An icon that could not be loaded is not drawn: its square keeps the background, and the rest
+// of the picture is unchanged.
+TEST_F(SplashPicture, LeavesTheIconSquareEmptyWithoutAnIcon) {
+  Paint(50);
+  int titleWithIcon = CountNear({92, 30, 400, 58}, kSplashFrameColour);
+  DestroyIcon(resources.icon);
+  resources.icon = nullptr;
+  Paint(50);
+  EXPECT_EQ(CountExact({22, 30, 76, 84}, kSplashBackgroundColour), 54 * 54);
+  EXPECT_EQ(CountNear({92, 30, 400, 58}, kSplashFrameColour), titleWithIcon);
+  EXPECT_EQ(At(22, 108), kSplashFillColour);
 }
 
 struct BarCase {
