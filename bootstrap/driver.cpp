@@ -7,6 +7,7 @@
 #include "bootstrap/boot_log.h"
 #include "bootstrap/installer_launch.h"
 #include "bootstrap/unpack_worker.h"
+#include "bootstrap/user_texts.h"
 #include "platform/directory_lock.h"
 #include "platform/file_system.h"
 #include "platform/process_info.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr char16_t kRuntimeDirectoryName[] = u"QuillmarInstaller_Runtime";
 constexpr char16_t kInstallerFileName[] = u"\\QuillmarInstaller.exe";
-constexpr char16_t kUnpackFailureText[] = u"运行环境释放失败，请检查磁盘空间后重试。";
 
 void RunWorkerThread(void* argument) {
   auto* context = static_cast<WorkerContext*>(argument);

@@ -3,23 +3,11 @@
 #include "archive/path_operations.h"
 #include "bootstrap/argument_tail.h"
 #include "bootstrap/boot_log.h"
+#include "bootstrap/user_texts.h"
 #include "platform/child_process.h"
 #include "platform/user_interface.h"
 
 namespace quillmar {
-namespace {
-
-// "无法启动安装器（错误码 %lu）" with the system's error code in decimal.
-WideString LaunchFailureText(std::uint32_t error) {
-  WideString text = u"无法启动安装器（错误码 ";
-  std::string digits = std::to_string(error);
-  text.append(digits.begin(), digits.end());
-  text += u"）";
-  return text;
-}
-
-}  // namespace
-
 std::uint32_t LaunchInstaller(const WideString& installerPath, const WideString& runtimeDirectory) {
   WideString commandLine = BuildInstallerCommandLine(installerPath, GetArgumentTail());
   ChildProcess child{nullptr, nullptr};

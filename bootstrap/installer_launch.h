@@ -7,9 +7,6 @@
 
 namespace quillmar {
 
-// The caption of every box the bootstrap shows.
-inline const char16_t kBoxCaption[] = u"QUILLMAR 部署协议";
-
 // Starts `installerPath` in `runtimeDirectory` with the bootstrap's argument tail, waits for it
 // without a time limit and returns its exit code; when it cannot start, shows the launch-failure
 // box and returns 2. The runtime tree is removed before either return.

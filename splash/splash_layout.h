@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "bootstrap/user_texts.h"
 #include "platform/platform_types.h"
 
 namespace quillmar {
@@ -11,10 +12,6 @@ namespace quillmar {
 // The window as created: no frame, so this is also the client size.
 constexpr std::int32_t kSplashWidth = 440;
 constexpr std::int32_t kSplashHeight = 170;
-
-// The texts, drawn in full.
-inline constexpr char16_t kSplashTitle[] = u"QUILLMAR  //  部署协议";
-inline constexpr char16_t kSplashStatus[] = u"正在释放运行环境，请稍候...";
 
 // Colours as 0x00BBGGRR (red in the lowest byte), the form the painter hands to GDI.
 constexpr std::uint32_t kSplashBackgroundColour = 0x140B04;  // fill of the whole client area
