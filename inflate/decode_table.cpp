@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "inflate/deflate_constants.h"
 
 namespace quillmar {
 namespace {
@@ -12,7 +11,7 @@ namespace {
 // extra bits to consume. An entry adds its code's bits (codeBits << 8 | codeBits) to this.
 // Symbols that decoding refuses (286 and 287, distances 30 and 31) have none of it.
 struct EntryBases {
-  std::uint32_t literalLength[kMaxSymbols];
+  std::uint32_t literalLength[kMaxLiteralLengthCodes];
   std::uint32_t distance[kMaxDistanceCodes];
   std::uint32_t codeLength[kCodeLengthSymbolCount];
 };
@@ -72,7 +71,8 @@ void Spread(std::uint32_t* table, std::uint32_t tableBits, std::uint32_t code, s
 
 }  // namespace
 
-void BuildDecodeTable(const std::uint8_t* lengths, int n, DecodeTableKind kind, int tableBits, std::uint32_t* entries) {
+std::uint32_t BuildDecodeTable(const std::uint8_t* lengths, int n, DecodeTableKind kind, int tableBits,
+                               std::uint32_t* entries) {
   const std::uint32_t* bases = kind == DecodeTableKind::kLiteralLength ? kEntryBases.literalLength
                                : kind == DecodeTableKind::kDistance    ? kEntryBases.distance
                                                                        : kEntryBases.codeLength;
@@ -84,7 +84,7 @@ void BuildDecodeTable(const std::uint8_t* lengths, int n, DecodeTableKind kind, 
   next[0] = 0;
   next[1] = 0;
   for (int length = 1; length < kMaxCodeLength; ++length) next[length + 1] = next[length] + count[length];
-  std::uint16_t sorted[kMaxSymbols];
+  std::uint16_t sorted[kMaxLiteralLengthCodes];
   for (int i = 0; i < n; ++i) {
     if (lengths[i] != 0) sorted[next[lengths[i]]++] = static_cast<std::uint16_t>(i);
   }
@@ -114,7 +114,7 @@ void BuildDecodeTable(const std::uint8_t* lengths, int n, DecodeTableKind kind, 
 
   // The longer codes; those with the same first `bits` bits are consecutive, and the last of
   // them is the longest and sets the size of their sub-table.
-  LongCode codes[kMaxSymbols];
+  LongCode codes[kMaxLiteralLengthCodes];
   int longCount = 0;
   for (std::uint32_t length = bits + 1; length <= kMaxCodeLength; ++length) {
     std::int64_t reachable = std::min<std::int64_t>(count[length], (std::int64_t{1} << length) - first);
@@ -141,6 +141,7 @@ void BuildDecodeTable(const std::uint8_t* lengths, int n, DecodeTableKind kind, 
     }
     nextSub += 1u << subBits;
   }
+  return nextSub;
 }
 
 }  // namespace quillmar

@@ -21,8 +21,8 @@ void BuildHuffmanTable(HuffmanTable& table, const std::uint8_t* lengths, std::in
 }
 
 void BuildFixedTables(HuffmanTable& literalLength, HuffmanTable& distance) {
-  BuildHuffmanTable(literalLength, kFixedLengths.literalLength, kFixedLiteralCount);
-  BuildHuffmanTable(distance, kFixedLengths.distance, kFixedDistanceCount);
+  BuildHuffmanTable(literalLength, kFixedLengths.literalLength, kMaxLiteralLengthCodes);
+  BuildHuffmanTable(distance, kFixedLengths.distance, kDistanceSymbolCount);
 }
 
 std::int32_t DecodeSymbol(BitReader& reader, const HuffmanTable& table) {

@@ -57,13 +57,16 @@ inline void Copy8(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, 
 // The low n bits of value, n below 64 (one BZHI where the processor has it).
 inline std::uint64_t LowBits(std::uint64_t value, std::uint32_t n) { return value & ((std::uint64_t{1} << n) - 1); }
 
-// One 8-byte load; at least 56 bits are valid afterwards. Needs 8 bytes left.
+// The valid bits after a refill, at least.
+constexpr std::uint32_t kRefillBits = 56;
+
+// One 8-byte load; at least kRefillBits bits are valid afterwards. Needs 8 bytes left.
 // Only the low 6 bits of `count` are the count: the main loop subtracts whole entries from it.
 #define QUILLMAR_REFILL_WORD(next, buffer, count)        \
   do {                                                   \
     (buffer) |= Load64(next) << ((count) & 63);          \
     (next) += 7 - (((count) >> 3) & 7);                  \
-    (count) |= 56;                                       \
+    (count) |= kRefillBits;                              \
   } while (0)
 
 // Fills the buffer as far as the input allows.
@@ -71,7 +74,7 @@ inline void Refill(BitInput& in) {
   if (in.end - in.next >= 8) {
     QUILLMAR_REFILL_WORD(in.next, in.buffer, in.count);
   } else {
-    while (in.count < 56 && in.next < in.end) {
+    while (in.count < kRefillBits && in.next < in.end) {
       in.buffer |= static_cast<std::uint64_t>(*in.next++) << in.count;
       in.count += 8;
     }
@@ -118,7 +121,7 @@ inline bool DecodeEntry(BitInput& in, const std::uint32_t* table, std::uint32_t 
 constexpr std::ptrdiff_t kShadowSize = 4096;
 constexpr std::ptrdiff_t kCopyOvershoot = 24;
 // The most one round of the main loop writes from where it starts: two literals and a match.
-constexpr std::ptrdiff_t kRoundReach = 2 + 258 + kCopyOvershoot;
+constexpr std::ptrdiff_t kRoundReach = 2 + kMaxMatchLength + kCopyOvershoot;
 static_assert(kFastOutputMargin >= kRoundReach, "a round of the main loop stays inside the output");
 static_assert(kShadowSize > 2 * kRoundReach, "the shadow moves forward in steps of several rounds");
 // How far ahead of the output position the main loop asks for the output's cache lines: just
@@ -196,18 +199,22 @@ bool InflateStored(Inflater& s) {
 
 bool ReadDynamicTables(Inflater& s) {
   std::uint32_t hlit, hdist, hclen;
-  if (!ReadField(s.in, 5, &hlit) || !ReadField(s.in, 5, &hdist) || !ReadField(s.in, 4, &hclen)) return false;
+  if (!ReadField(s.in, kHlitBits, &hlit) || !ReadField(s.in, kHdistBits, &hdist) ||
+      !ReadField(s.in, kHclenBits, &hclen)) {
+    return false;
+  }
   for (std::uint8_t& length : s.codeLengthLengths) length = 0;
-  for (std::uint32_t j = 0; j < hclen + 4; ++j) {
+  for (std::uint32_t j = 0; j < hclen + kMinCodeLengthCodes; ++j) {
     std::uint32_t v;
-    if (!ReadField(s.in, 3, &v)) return false;
+    if (!ReadField(s.in, kCodeLengthCodeLengthBits, &v)) return false;
     s.codeLengthLengths[kCodeLengthOrder[j]] = static_cast<std::uint8_t>(v);
   }
   BuildDecodeTable(s.codeLengthLengths, kCodeLengthSymbolCount, DecodeTableKind::kCodeLength, kCodeLengthTableBits,
                    s.codeLength);
 
   for (std::uint8_t& length : s.codeLengths) length = 0;
-  std::uint32_t total = hlit + hdist + 258;
+  const std::uint32_t literalLengthCount = hlit + kMinLiteralLengthCodes;
+  std::uint32_t total = literalLengthCount + hdist + kMinDistanceCodes;
   std::uint32_t i = 0;
   while (i < total) {
     std::uint32_t entry, symbol;
@@ -231,17 +238,17 @@ bool ReadDynamicTables(Inflater& s) {
     }
     for (; times > 0 && i < total; --times) s.codeLengths[i++] = repeated;
   }
-  BuildDecodeTable(s.codeLengths, static_cast<int>(hlit + 257), DecodeTableKind::kLiteralLength, kLiteralLengthTableBits,
-                   s.literalLength);
-  BuildDecodeTable(s.codeLengths + hlit + 257, static_cast<int>(hdist + 1), DecodeTableKind::kDistance, kDistanceTableBits,
-                   s.distance);
+  BuildDecodeTable(s.codeLengths, static_cast<int>(literalLengthCount), DecodeTableKind::kLiteralLength,
+                   kLiteralLengthTableBits, s.literalLength);
+  BuildDecodeTable(s.codeLengths + literalLengthCount, static_cast<int>(total - literalLengthCount),
+                   DecodeTableKind::kDistance, kDistanceTableBits, s.distance);
   return true;
 }
 
 void BuildFixedDecodeTables(Inflater& s) {
-  BuildDecodeTable(kFixedLengths.literalLength, kFixedLiteralCount, DecodeTableKind::kLiteralLength,
+  BuildDecodeTable(kFixedLengths.literalLength, kMaxLiteralLengthCodes, DecodeTableKind::kLiteralLength,
                    kLiteralLengthTableBits, s.literalLength);
-  BuildDecodeTable(kFixedLengths.distance, kFixedDistanceCount, DecodeTableKind::kDistance, kDistanceTableBits,
+  BuildDecodeTable(kFixedLengths.distance, kDistanceSymbolCount, DecodeTableKind::kDistance, kDistanceTableBits,
                    s.distance);
 }
 
@@ -297,8 +304,6 @@ struct FastLoopState {
 };
 enum class RoundsEnd { kLimit, kEndOfBlock, kFailed };
 
-constexpr std::uint64_t kMaxDistance = 32768;  // the largest distance a distance code gives
-
 // The extra bits of a length or distance entry, taken from the bits as they stood before the
 // entry was consumed: its consume bits hold the code and the extra bits, its code bits the
 // code alone. A value entry has no flag in its low byte, so with BMI2 the entry itself is
@@ -315,6 +320,15 @@ inline std::uint32_t ExtraBitsOf(std::uint64_t saved, std::uint32_t entry) {
   return static_cast<std::uint32_t>(LowBits(saved, entry & kEntryConsumeMask) >> ((entry >> 8) & 63));
 }
 
+// What one refill of the main loop must cover: three literals and the look-up of a fourth; or a
+// length from the primary table with its extra bits, a distance of the longest code with its
+// extra bits, and the look-up of the next symbol.
+static_assert(4 * kLiteralLengthTableBits <= kRefillBits, "three literals and a look-up per refill");
+static_assert(kLiteralLengthTableBits + LargestOf(kLengthExtraBits, kLengthSymbolCount) + kMaxCodeLength +
+                      kMaxExtraBits + kLiteralLengthTableBits <=
+                  static_cast<int>(kRefillBits),
+              "a length, a distance and a look-up per refill");
+
 // Rounds of the main loop while next <= inFastEnd and out <= outLimit. With kCheckDistance
 // false the caller has made sure that at least kMaxDistance bytes lie behind the output
 // position, so no distance can reach before the output's start.
@@ -330,10 +344,10 @@ __attribute__((always_inline)) inline RoundsEnd RunRounds(FastLoopState& f, cons
   std::uint32_t entry = f.entry;
   std::uint8_t* out = f.out;
   RoundsEnd end = RoundsEnd::kLimit;
-  // Each round starts with at least 56 valid bits and the entry of the next symbol looked up.
+  // Each round starts with at least kRefillBits valid bits and the entry of the next symbol looked up.
   // A primary entry's code has at most kLiteralLengthTableBits bits, so three literals and the
   // look-up of a fourth fit into one refill, and so do a match's length, distance and the next
-  // look-up when no literal came first.
+  // look-up when no literal came first (kRefillBits above).
   do {
     std::uint64_t saved = buffer;
     buffer >>= entry & kEntryConsumeMask;

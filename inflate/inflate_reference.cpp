@@ -45,21 +45,22 @@ bool InflateStored(InflateState& s) {
 // Dynamic header: HLIT, HDIST, HCLEN, the code-length code, then the literal/length and
 // distance code lengths as one run-length coded sequence.
 bool ReadDynamicTables(InflateState& s) {
-  std::int32_t hlit = ReadBits(s.reader, 5);
-  std::int32_t hdist = ReadBits(s.reader, 5);
-  std::int32_t hclen = ReadBits(s.reader, 4);
+  std::int32_t hlit = ReadBits(s.reader, kHlitBits);
+  std::int32_t hdist = ReadBits(s.reader, kHdistBits);
+  std::int32_t hclen = ReadBits(s.reader, kHclenBits);
   if (hlit < 0 || hdist < 0 || hclen < 0) return false;
 
   for (std::uint8_t& length : s.codeLengthLengths) length = 0;
-  for (std::int32_t j = 0; j < hclen + 4; ++j) {
-    std::int32_t v = ReadBits(s.reader, 3);
+  for (std::int32_t j = 0; j < hclen + kMinCodeLengthCodes; ++j) {
+    std::int32_t v = ReadBits(s.reader, kCodeLengthCodeLengthBits);
     if (v < 0) return false;
     s.codeLengthLengths[kCodeLengthOrder[j]] = static_cast<std::uint8_t>(v);
   }
   BuildHuffmanTable(s.codeLength, s.codeLengthLengths, kCodeLengthSymbolCount);
 
   for (std::uint8_t& length : s.codeLengths) length = 0;
-  std::int32_t total = hlit + hdist + 258;  // (HLIT + 257) + (HDIST + 1), at most 320
+  const std::int32_t literalLengthCount = hlit + kMinLiteralLengthCodes;
+  std::int32_t total = literalLengthCount + hdist + kMinDistanceCodes;  // at most kMaxCodeLengthList
   std::int32_t i = 0;
   while (i < total) {
     std::int32_t symbol = DecodeSymbol(s.reader, s.codeLength);
@@ -89,8 +90,8 @@ bool ReadDynamicTables(InflateState& s) {
     // A run that passes the total is cut there: the list is then complete.
     for (; times > 0 && i < total; --times) s.codeLengths[i++] = repeated;
   }
-  BuildHuffmanTable(s.literalLength, s.codeLengths, hlit + 257);
-  BuildHuffmanTable(s.distance, s.codeLengths + hlit + 257, hdist + 1);
+  BuildHuffmanTable(s.literalLength, s.codeLengths, literalLengthCount);
+  BuildHuffmanTable(s.distance, s.codeLengths + literalLengthCount, total - literalLengthCount);
   return true;
 }
 
