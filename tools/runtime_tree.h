@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace quillmar {
+#include "bootstrap/package_format.h"
 
-// The program that the bootstrap starts; it must sit at the root of every runtime tree.
-constexpr char kInstallerFileName[] = "QuillmarInstaller.exe";
+namespace quillmar {
 
 // Largest raw archive the package header can describe (rawLength is 32-bit).
 constexpr std::uint64_t kMaxArchiveSize = 0xFFFFFFFFull;
