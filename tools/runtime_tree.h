@@ -32,8 +32,7 @@ struct RuntimeTree {
 
 // Walks `root` and lists it, or collects in `refusals` one line for each thing the bootstrap
 // could not unpack faithfully: symbolic links and special files, names that Windows cannot hold
-// (see member_name_rules.h), names that differ only in letter case, names too long for the ustar
-// header, files of 4 GiB or more, an archive of 4 GiB or more, a root without
+// (see member_name_rules.h), names that differ only in letter case, files of 4 GiB or more, an archive of 4 GiB or more, a root without
 // "QuillmarInstaller.exe" as a regular file. True when nothing was refused.
 bool ListRuntimeTree(const std::filesystem::path& root, RuntimeTree* tree, std::vector<std::string>* refusals);
 
