@@ -10,10 +10,13 @@ namespace quillmar {
 
 // Walks the archive buffer[0 .. length) from its first header, creating its directories and
 // regular files under `runtimeDirectory` and raising *progress toward 95 (never lowering it).
-// Other entry types create nothing. True when the walk ended normally: fewer than 512 bytes
-// left for a header, or an end marker. False at the first regular file that cannot be opened
-// or written, at a member name that would land outside `runtimeDirectory` or on a device, and
-// at an entry whose data runs past the end of the buffer; no byte beyond `length` is read.
+// Other entry types create nothing. GNU long names ('L') and pax path and size records ('x')
+// apply to the entry after them, under the same name rules as any name. True when the walk
+// ended normally: fewer than 512 bytes left for a header, or an end marker. False at the first
+// header whose checksum does not match or whose size field is not well-formed octal, at a
+// malformed pax record, at a regular file that cannot be opened or written, at a member name
+// that would land outside `runtimeDirectory` or on a device, and at an entry whose data runs
+// past the end of the buffer; no byte beyond `length` is read.
 bool ExtractTar(const std::uint8_t* buffer, std::uint64_t length, const WideString& runtimeDirectory,
                 std::atomic<std::int32_t>* progress);
 

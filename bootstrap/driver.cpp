@@ -6,6 +6,7 @@
 #include "archive/path_operations.h"
 #include "bootstrap/boot_log.h"
 #include "bootstrap/installer_launch.h"
+#include "bootstrap/package_format.h"
 #include "bootstrap/unpack_worker.h"
 #include "bootstrap/user_texts.h"
 #include "platform/directory_lock.h"
@@ -20,7 +21,6 @@ namespace quillmar {
 namespace {
 
 constexpr char16_t kRuntimeDirectoryName[] = u"QuillmarInstaller_Runtime";
-constexpr char16_t kInstallerFileName[] = u"\\QuillmarInstaller.exe";
 
 void RunWorkerThread(void* argument) {
   auto* context = static_cast<WorkerContext*>(argument);
@@ -82,7 +82,7 @@ int RunBootstrap(ModuleHandle module) {
   RuntimeDirectoryChoice runtime{WideString(), nullptr};
   bool haveDirectory = GetTempDirectory(&tempDirectory) && PrepareRuntimeDirectory(tempDirectory, &runtime);
   const WideString& runtimeDirectory = runtime.path;
-  WideString installerPath = runtimeDirectory + kInstallerFileName;
+  WideString installerPath = runtimeDirectory + u"\\" + kInstallerFileNameWide;
 
   // Failures before the worker runs get a log line of their own, so the log still tells the
   // cause; without a temporary directory there is no log to write.

@@ -1,23 +1,50 @@
 #include "bootstrap/package_container.h"
 
+#include "inflate/adler32.h"
+#include "inflate/inflate.h"
+
 namespace quillmar {
 namespace {
+
+constexpr std::uint32_t kZlibMethodDeflate = 8;  // CM, the low 4 bits of CMF
+constexpr std::uint32_t kZlibMaxWindowInfo = 7;  // CINFO, the high 4 bits of CMF: window 2^(CINFO + 8)
+constexpr std::uint32_t kZlibPresetDictionary = 0x20;  // FDICT, bit 5 of FLG
+constexpr std::uint32_t kZlibCheckDivisor = 31;  // FCHECK makes CMF * 256 + FLG a multiple of it
 
 std::uint32_t ReadLittleEndian32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
+std::uint32_t ReadBigEndian32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+         static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
+}
+
 }  // namespace
 
 bool ReadPackageHeader(const std::uint8_t* data, std::uint32_t size, PackageHeader* header) {
   if (data == nullptr || size < kPackageHeaderSize) return false;
-  if (ReadLittleEndian32(data) != kPackageMagic) return false;
+  if (ReadLittleEndian32(data + kPackageMagicOffset) != kPackageMagic) return false;
   header->magic = kPackageMagic;
-  header->compressedLength = ReadLittleEndian32(data + 4);
-  header->rawLength = ReadLittleEndian32(data + 8);
-  header->reserved = ReadLittleEndian32(data + 12);
+  header->compressedLength = ReadLittleEndian32(data + kPackageCompressedLengthOffset);
+  header->rawLength = ReadLittleEndian32(data + kPackageRawLengthOffset);
+  header->reserved = ReadLittleEndian32(data + kPackageReservedOffset);
   return true;
+}
+
+bool ZlibHeaderAcceptable(std::uint8_t cmf, std::uint8_t flg) {
+  return (cmf & 0x0F) == kZlibMethodDeflate && (cmf >> 4) <= kZlibMaxWindowInfo &&
+         (static_cast<std::uint32_t>(cmf) * 256 + flg) % kZlibCheckDivisor == 0 && (flg & kZlibPresetDictionary) == 0;
+}
+
+bool InflateZlibStream(const std::uint8_t* stream, std::uint32_t length, std::uint8_t* output, std::uint32_t rawLength) {
+  if (length < kZlibFramingSize || !ZlibHeaderAcceptable(stream[0], stream[1])) return false;
+  std::uint64_t produced = 0;
+  if (!InflateRaw(stream + kZlibHeaderSize, length - kZlibFramingSize, output, rawLength, &produced)) return false;
+  if (produced != rawLength) return false;
+  const std::uint32_t adler = rawLength == 0 ? kAdler32Start : Adler32(kAdler32Start, output, rawLength);
+  return adler == ReadBigEndian32(stream + length - kZlibTrailerSize);
 }
 
 }  // namespace quillmar

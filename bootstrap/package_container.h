@@ -1,14 +1,11 @@
-// The package: a 16-byte header followed by a zlib stream of a tar archive.
+// The package: a 16-byte header followed by a zlib stream of a tar archive (package_format.h).
 #pragma once
 
 #include <cstdint>
 
-namespace quillmar {
+#include "bootstrap/package_format.h"
 
-constexpr int kPackageResourceId = 101;
-constexpr std::uint32_t kPackageMagic = 0x4B424D51;  // "QMBK" read as a little-endian word
-constexpr std::uint32_t kPackageHeaderSize = 16;
-constexpr std::uint32_t kZlibFramingSize = 6;  // 2 header bytes before the DEFLATE data, 4 trailer bytes after
+namespace quillmar {
 
 struct PackageHeader {
   std::uint32_t magic;             // kPackageMagic
@@ -20,5 +17,17 @@ struct PackageHeader {
 // The header test: data present, at least 16 bytes, and the magic first. Fills `header` from
 // the little-endian fields when it passes.
 bool ReadPackageHeader(const std::uint8_t* data, std::uint32_t size, PackageHeader* header);
+
+// The zlib header bytes CMF and FLG as RFC 1950 defines them for a stream the bootstrap can
+// decode: compression method 8 (DEFLATE), a window of at most 32 KiB (CINFO at most 7),
+// CMF * 256 + FLG a multiple of 31 (FCHECK), and no preset dictionary (FDICT 0).
+bool ZlibHeaderAcceptable(std::uint8_t cmf, std::uint8_t flg);
+
+// Decodes the zlib stream stream[0 .. length) into output[0 .. rawLength). True only when the
+// header is acceptable, the DEFLATE data decodes to exactly rawLength bytes, and their Adler-32
+// equals the stream's big-endian trailer, the 4 bytes after the final block; the trailer is
+// taken as the stream's last 4 bytes, so nothing may follow it. `output` may be null when
+// rawLength is 0.
+bool InflateZlibStream(const std::uint8_t* stream, std::uint32_t length, std::uint8_t* output, std::uint32_t rawLength);
 
 }  // namespace quillmar

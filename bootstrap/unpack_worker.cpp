@@ -1,9 +1,9 @@
 #include "bootstrap/unpack_worker.h"
 
 #include "archive/tar_extractor.h"
+#include "archive/tar_progress.h"
 #include "bootstrap/boot_log.h"
 #include "bootstrap/package_container.h"
-#include "inflate/inflate.h"
 #include "platform/package_resource.h"
 #include "platform/user_interface.h"
 #include "platform/zeroed_memory.h"
@@ -11,8 +11,8 @@
 namespace quillmar {
 namespace {
 
-// Inflates the package into a fresh zero-filled buffer of exactly rawLength bytes and extracts
-// it. Returns with the buffer freed.
+// Inflates the package into a fresh zero-filled buffer of exactly rawLength bytes, checks the
+// stream's zlib header and Adler-32 trailer, and extracts it. Returns with the buffer freed.
 void InflateAndExtract(WorkerContext& context, const ResourceBytes& package, const PackageHeader& header) {
   std::uint8_t* output = nullptr;
   bool inflated = false;
@@ -23,19 +23,16 @@ void InflateAndExtract(WorkerContext& context, const ResourceBytes& package, con
   if (fits) {
     output = AllocateZeroedBuffer(header.rawLength);
     if (output != nullptr || header.rawLength == 0) {
-      std::uint64_t produced = 0;
-      inflated = InflateRaw(package.data + kPackageHeaderSize + 2, header.compressedLength - kZlibFramingSize, output,
-                            header.rawLength, &produced) &&
-                 produced == header.rawLength;
+      inflated = InflateZlibStream(package.data + kPackageHeaderSize, header.compressedLength, output, header.rawLength);
     }
   }
   if (!inflated) {
     LogLine("[error] inflate failed");
   } else {
-    context.progress.exchange(5);
+    context.progress.exchange(kExtractProgressStart);
     LogLine("[boot] inflate ok");
     if (ExtractTar(output, header.rawLength, context.runtimeDirectory, &context.progress)) {
-      context.progress.exchange(100);
+      context.progress.exchange(kProgressComplete);
       context.succeeded.exchange(true);
       LogLine("[boot] extract ok");
     } else {

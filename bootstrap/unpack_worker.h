@@ -11,6 +11,10 @@ namespace quillmar {
 // Window message with which the worker reports its end (WM_APP + 0x11), wParam 0, lParam 0.
 constexpr std::uint32_t kUnpackDoneMessage = 0x8011;
 
+// The progress milestones the worker sets: kExtractProgressStart (5, tar_progress.h) once the
+// package is inflated, from where the extractor raises it, and this after a complete extraction.
+constexpr std::int32_t kProgressComplete = 100;
+
 // What the worker receives: references to objects that the driver owns and that outlive the
 // worker, because the driver joins it before any of them goes away.
 struct WorkerContext {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "bootstrap/package_container.h"
+#include "bootstrap/package_format.h"
 #include "tools/tar_writer.h"
 
 namespace quillmar {
@@ -36,16 +36,13 @@ bool BuildArchive(const RuntimeTree& tree, std::vector<std::uint8_t>* archive,
   std::uint64_t cursor = 0;
   std::uint64_t bytesRead = 0;
   for (const TreeEntry& entry : tree.entries) {
-    TarNameSplit split;
-    if (!SplitTarName(entry.memberName, &split)) {
-      *error = "\"" + entry.memberName + "\": the name does not fit a ustar header";
+    const std::uint64_t headers = WriteTarMemberHeaders(entry.memberName, entry.size,
+                                                        entry.isDirectory ? kTarTypeDirectory : kTarTypeRegular,
+                                                        archive->data() + cursor);
+    if (!entry.isDirectory && entry.size > 0 && !ReadFileInto(entry, archive->data() + cursor + headers, error)) {
       return false;
     }
-    WriteTarHeader(split, entry.size, entry.isDirectory ? kTarTypeDirectory : kTarTypeFile, archive->data() + cursor);
-    if (!entry.isDirectory && entry.size > 0 && !ReadFileInto(entry, archive->data() + cursor + kTarBlockSize, error)) {
-      return false;
-    }
-    cursor += TarEntrySize(entry.size);
+    cursor += TarMemberSpan(entry.memberName, entry.size);
     if (!entry.isDirectory) {
       bytesRead += entry.size;
       if (progress) progress(bytesRead);
@@ -57,10 +54,10 @@ bool BuildArchive(const RuntimeTree& tree, std::vector<std::uint8_t>* archive,
 
 std::vector<std::uint8_t> BuildPackage(const std::vector<std::uint8_t>& zlibStream, std::uint32_t rawLength) {
   std::vector<std::uint8_t> package(kPackageHeaderSize + zlibStream.size());
-  PutLittleEndian32(package.data() + 0, kPackageMagic);
-  PutLittleEndian32(package.data() + 4, static_cast<std::uint32_t>(zlibStream.size()));
-  PutLittleEndian32(package.data() + 8, rawLength);
-  PutLittleEndian32(package.data() + 12, 0);
+  PutLittleEndian32(package.data() + kPackageMagicOffset, kPackageMagic);
+  PutLittleEndian32(package.data() + kPackageCompressedLengthOffset, static_cast<std::uint32_t>(zlibStream.size()));
+  PutLittleEndian32(package.data() + kPackageRawLengthOffset, rawLength);
+  PutLittleEndian32(package.data() + kPackageReservedOffset, 0);
   std::memcpy(package.data() + kPackageHeaderSize, zlibStream.data(), zlibStream.size());
   return package;
 }

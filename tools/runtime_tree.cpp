@@ -90,14 +90,7 @@ void WalkDirectory(Walk& walk, const std::filesystem::path& directory, const std
       continue;
     }
 
-    TarNameSplit split;
-    if (!SplitTarName(entry.memberName, &split)) {
-      walk.refusals->push_back(Quoted(name) + ": the name (" + std::to_string(entry.memberName.size()) +
-                               " bytes) does not fit a ustar header (a name of at most 100 bytes after a "
-                               "directory prefix of at most 155)");
-      continue;
-    }
-    walk.tree->archiveSize += TarEntrySize(entry.size);
+    walk.tree->archiveSize += TarMemberSpan(entry.memberName, entry.size);
     if (entry.isDirectory) {
       walk.tree->entries.push_back(entry);
       WalkDirectory(walk, child, entry.memberName);
@@ -112,7 +105,7 @@ void WalkDirectory(Walk& walk, const std::filesystem::path& directory, const std
 }  // namespace
 
 bool ListRuntimeTree(const std::filesystem::path& root, RuntimeTree* tree, std::vector<std::string>* refusals) {
-  *tree = RuntimeTree{{}, 0, 0, 2 * kTarBlockSize};
+  *tree = RuntimeTree{{}, 0, 0, kTarEndMarkerSize};
   refusals->clear();
   std::error_code error;
   if (!std::filesystem::is_directory(root, error)) {

@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace quillmar {
+#include "bootstrap/package_format.h"
 
-// The program that the bootstrap starts; it must sit at the root of every runtime tree.
-constexpr char kInstallerFileName[] = "QuillmarInstaller.exe";
+namespace quillmar {
 
 // Largest raw archive the package header can describe (rawLength is 32-bit).
 constexpr std::uint64_t kMaxArchiveSize = 0xFFFFFFFFull;
@@ -33,8 +32,7 @@ struct RuntimeTree {
 
 // Walks `root` and lists it, or collects in `refusals` one line for each thing the bootstrap
 // could not unpack faithfully: symbolic links and special files, names that Windows cannot hold
-// (see member_name_rules.h), names that differ only in letter case, names too long for the ustar
-// header, files of 4 GiB or more, an archive of 4 GiB or more, a root without
+// (see member_name_rules.h), names that differ only in letter case, files of 4 GiB or more, an archive of 4 GiB or more, a root without
 // "QuillmarInstaller.exe" as a regular file. True when nothing was refused.
 bool ListRuntimeTree(const std::filesystem::path& root, RuntimeTree* tree, std::vector<std::string>* refusals);
 

@@ -1,18 +1,34 @@
 #include "tools/tar_writer.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace quillmar {
 namespace {
 
+// The name of the pax header entry itself; readers that know pax never use it.
+constexpr char kPaxHeaderName[] = "././@PaxHeader";
+
 // Writes `value` into field[0 .. width-1) as zero-padded octal, NUL in the last byte.
-void WriteOctalField(std::uint8_t* field, std::size_t width, std::uint64_t value) {
+void WriteOctalField(char* field, std::size_t width, std::uint64_t value) {
   for (std::size_t i = width - 1; i-- > 0;) {
-    field[i] = static_cast<std::uint8_t>('0' + (value & 7));
+    field[i] = static_cast<char>('0' + (value & 7));
     value >>= 3;
   }
   field[width - 1] = 0;
+}
+
+template <std::size_t kWidth>
+void WriteOctal(char (&field)[kWidth], std::uint64_t value) {
+  WriteOctalField(field, kWidth, value);
+}
+
+// The last at most kTarNameFieldSize bytes of `memberName` that begin a UTF-8 character: what a
+// reader without pax support finds in the name field.
+std::string_view ShortenedName(std::string_view memberName) {
+  if (memberName.size() <= kTarNameFieldSize) return memberName;
+  std::size_t start = memberName.size() - kTarNameFieldSize;
+  while (start < memberName.size() && (static_cast<unsigned char>(memberName[start]) & 0xC0) == 0x80) ++start;
+  return memberName.substr(start);
 }
 
 }  // namespace
@@ -39,29 +55,54 @@ bool SplitTarName(std::string_view memberName, TarNameSplit* split) {
   return false;
 }
 
-std::uint64_t TarEntrySize(std::uint64_t size) {
-  return kTarBlockSize + (size + kTarBlockSize - 1) / kTarBlockSize * kTarBlockSize;
+std::string PaxPathRecord(std::string_view memberName) {
+  // The length counts its own digits: start from the shortest and grow until it is consistent.
+  const std::size_t body = std::string_view(" path=\n").size() + memberName.size();
+  std::size_t length = body + 1;
+  while (std::to_string(length).size() + body != length) ++length;
+  return std::to_string(length) + " path=" + std::string(memberName) + "\n";
+}
+
+std::uint64_t TarMemberSpan(std::string_view memberName, std::uint64_t size) {
+  TarNameSplit split;
+  std::uint64_t span = TarEntrySpan(size);
+  if (!SplitTarName(memberName, &split)) span += TarEntrySpan(PaxPathRecord(memberName).size());
+  return span;
 }
 
 void WriteTarHeader(const TarNameSplit& split, std::uint64_t size, char typeflag, std::uint8_t* block) {
-  std::memset(block, 0, kTarBlockSize);
-  std::memcpy(block + 0, split.name.data(), split.name.size());
-  WriteOctalField(block + 100, 8, typeflag == kTarTypeDirectory ? 0755 : 0644);  // mode
-  WriteOctalField(block + 108, 8, 0);                                             // uid
-  WriteOctalField(block + 116, 8, 0);                                             // gid
-  WriteOctalField(block + 124, 12, size);                                         // size
-  WriteOctalField(block + 136, 12, 0);                                            // mtime
-  block[156] = static_cast<std::uint8_t>(typeflag);
-  std::memcpy(block + 257, "ustar", 6);  // magic with its NUL
-  std::memcpy(block + 263, "00", 2);     // version
-  if (!split.prefix.empty()) std::memcpy(block + 345, split.prefix.data(), split.prefix.size());
+  TarHeaderBlock header;
+  std::memset(&header, 0, sizeof(header));
+  std::memcpy(header.name, split.name.data(), split.name.size());
+  WriteOctal(header.mode, typeflag == kTarTypeDirectory ? 0755 : 0644);
+  WriteOctal(header.uid, 0);
+  WriteOctal(header.gid, 0);
+  WriteOctal(header.size, size);
+  WriteOctal(header.mtime, 0);
+  header.typeflag = typeflag;
+  std::memcpy(header.magic, kTarMagicPosix, sizeof(header.magic));
+  std::memcpy(header.version, kTarVersionPosix, sizeof(header.version));
+  if (!split.prefix.empty()) std::memcpy(header.prefix, split.prefix.data(), split.prefix.size());
   // The checksum is the sum of all header bytes with its own field taken as eight blanks,
   // stored as six octal digits, a NUL and a blank.
-  std::memset(block + 148, ' ', 8);
-  std::uint32_t sum = 0;
-  for (std::uint32_t i = 0; i < kTarBlockSize; ++i) sum += block[i];
-  WriteOctalField(block + 148, 7, sum);
-  block[155] = ' ';
+  std::memset(header.chksum, ' ', sizeof(header.chksum));
+  WriteOctalField(header.chksum, sizeof(header.chksum) - 1, TarHeaderChecksum(header));
+  std::memcpy(block, &header, sizeof(header));
+}
+
+std::uint64_t WriteTarMemberHeaders(std::string_view memberName, std::uint64_t size, char typeflag, std::uint8_t* out) {
+  TarNameSplit split;
+  if (SplitTarName(memberName, &split)) {
+    WriteTarHeader(split, size, typeflag, out);
+    return kTarBlockSize;
+  }
+  const std::string record = PaxPathRecord(memberName);
+  WriteTarHeader(TarNameSplit{std::string_view(), kPaxHeaderName}, record.size(), kTarTypePaxExtended, out);
+  const std::uint64_t recordSpan = TarEntrySpan(record.size());
+  std::memset(out + kTarBlockSize, 0, recordSpan - kTarBlockSize);
+  std::memcpy(out + kTarBlockSize, record.data(), record.size());
+  WriteTarHeader(TarNameSplit{std::string_view(), ShortenedName(memberName)}, size, typeflag, out + recordSpan);
+  return recordSpan + kTarBlockSize;
 }
 
 }  // namespace quillmar

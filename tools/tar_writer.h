@@ -1,17 +1,19 @@
-// The ustar archive that the bootstrap unpacks: header blocks, data in whole blocks, two zero
-// blocks at the end.
+// The tar archive that the bootstrap unpacks, in the layout of archive/tar_header.h: header
+// blocks, data in whole blocks, two zero blocks at the end. A name that the ustar fields cannot
+// hold goes before its header in a pax extended header's "path" record.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "archive/tar_header.h"
 
 namespace quillmar {
 
-constexpr std::uint32_t kTarBlockSize = 512;
-constexpr std::size_t kTarNameFieldSize = 100;    // last part of a member name
-constexpr std::size_t kTarPrefixFieldSize = 155;  // leading part, joined to the name by '/'
-constexpr char kTarTypeFile = '0';
-constexpr char kTarTypeDirectory = '5';
+constexpr std::size_t kTarNameFieldSize = sizeof(TarHeaderBlock::name);      // last part of a member name
+constexpr std::size_t kTarPrefixFieldSize = sizeof(TarHeaderBlock::prefix);  // leading part, joined by '/'
+constexpr std::uint64_t kTarEndMarkerSize = 2 * kTarBlockSize;               // the zero blocks at the end
 
 // How a member name is stored: the name field alone, or a prefix and a name split at a '/'.
 struct TarNameSplit {
@@ -24,13 +26,22 @@ struct TarNameSplit {
 // prefix of at most 155 bytes and a non-empty name of at most 100. False when no split fits.
 bool SplitTarName(std::string_view memberName, TarNameSplit* split);
 
-// Bytes that an entry with `size` bytes of data takes in the archive: its header and its data
-// rounded up to whole blocks.
-std::uint64_t TarEntrySize(std::uint64_t size);
+// The records of the pax header that carries `memberName`: one "<length> path=<name>\n".
+std::string PaxPathRecord(std::string_view memberName);
+
+// Bytes of the archive that the member takes: its pax header with its record when the name
+// needs one, its header, and `size` bytes of data rounded up to whole blocks.
+std::uint64_t TarMemberSpan(std::string_view memberName, std::uint64_t size);
 
 // Fills the 512-byte header `block` of a member: name and prefix from `split`, mode 0755 for
 // directories and 0644 for files, owner 0, time 0, `size` as eleven octal digits (so below
 // 8 GiB), the type flag, the ustar magic and the header checksum.
 void WriteTarHeader(const TarNameSplit& split, std::uint64_t size, char typeflag, std::uint8_t* block);
+
+// Writes the header blocks of a member at `out` (TarMemberSpan minus its data blocks): the
+// ustar header alone when the name splits, otherwise a pax header ('x') with the path record,
+// its data block(s), and a ustar header under a shortened name that a reader without pax
+// support would use. Returns the number of bytes written; the member's data follows them.
+std::uint64_t WriteTarMemberHeaders(std::string_view memberName, std::uint64_t size, char typeflag, std::uint8_t* out);
 
 }  // namespace quillmar

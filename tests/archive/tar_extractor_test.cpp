@@ -150,14 +150,14 @@ TEST_F(Extraction, DotEntryAloneLeavesProgressAlone) {
 
 TEST_F(Extraction, OtherTypeFlagsCreateNothingAndAreSteppedOver) {
   std::string archive;
-  const char flags[] = {'1', '2', '3', '4', '6', '7', 'x', 'g', 'L', 'K'};
+  const char flags[] = {'1', '2', '3', '4', '6', '7', 'g', 'K', 'V'};
   int index = 0;
   for (char flag : flags) {
     std::string member = std::string("special-") + flag;
     // Each one carries data that, if it were read as a header, would name another file.
     std::string data;
     AppendEntry(&data, "wrong-" + std::string(1, flag), "wrong");
-    AppendEntry(&archive, member, flag == 'L' ? "long-name-from-record" : data, flag);
+    AppendEntry(&archive, member, data, flag);
     AppendEntry(&archive, "file-" + std::to_string(index++), "ok");
   }
   AppendEndMarker(&archive);
@@ -170,6 +170,235 @@ TEST_F(Extraction, OtherTypeFlagsCreateNothingAndAreSteppedOver) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Tree(), expected);
 }
+
+// ---- Extended headers: GNU long names and pax records ----
+
+const std::string kLongDirectory = std::string(120, 'd') + "/" + kChineseDirectory;  // no ustar split fits it
+const WideString kLongDirectoryWide = WideString(120, u'd') + u"\\" + kChineseDirectoryWide;
+
+TEST_F(Extraction, GnuLongNameNamesTheNextEntry) {
+  const std::string longFile = kLongDirectory + "/" + std::string(150, 'f') + ".txt";
+  std::string archive;
+  test::AppendLongName(&archive, kLongDirectory + "/");
+  AppendDirectory(&archive, "truncated-dir/");
+  test::AppendLongName(&archive, longFile);
+  AppendEntry(&archive, "truncated-file", "long");
+  AppendEntry(&archive, "plain.txt", "plain");  // the long name applies to one entry only
+  AppendEndMarker(&archive);
+  ASSERT_TRUE(Extract(archive));
+  const WideString fileWide = kLongDirectoryWide + u"\\" + WideString(150, u'f') + u".txt";
+  EXPECT_EQ(Tree(), (std::vector<WideString>{WideString(120, u'd'), kLongDirectoryWide, fileWide, u"plain.txt"}));
+  EXPECT_EQ(Content(fileWide), "long");
+}
+
+TEST_F(Extraction, PaxPathAndSizeDescribeTheNextEntry) {
+  const std::string longFile = kLongDirectory + "/" + kChineseFile;
+  const std::string content(3000, 'c');
+  std::string archive;
+  test::AppendPaxHeader(&archive, test::PaxRecord("mtime=1.5") + test::PaxRecord("path=" + longFile) +
+                                      test::PaxRecord("size=3000") + test::PaxRecord("uname=someone"));
+  // The ustar size field of the entry holds a form the pax size stands in for.
+  test::UstarHeaderFields fields;
+  fields.name = "short-name";
+  fields.sizeField = std::string("\x80\0\0\0\0\0\0\0\0\0\x0B\xB8", 12);
+  archive += test::UstarHeader(fields);
+  archive += content;
+  archive.append((512 - content.size() % 512) % 512, '\0');
+  AppendEntry(&archive, "after.txt", "after");
+  AppendEndMarker(&archive);
+  ASSERT_TRUE(Extract(archive));
+  const WideString fileWide = kLongDirectoryWide + u"\\" + kChineseFileWide;
+  std::vector<WideString> expected = {WideString(120, u'd'), kLongDirectoryWide, fileWide, u"after.txt"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Tree(), expected);
+  EXPECT_EQ(Content(fileWide), content);
+}
+
+// A pax size larger than the ustar field says: the data is the file's, never walked as headers.
+TEST_F(Extraction, PaxSizeKeepsADataBlockFromBeingReadAsAHeader) {
+  std::string inner;
+  AppendEntry(&inner, "planted.txt", "planted");
+  std::string archive;
+  test::AppendPaxHeader(&archive, test::PaxRecord("size=" + std::to_string(inner.size())));
+  test::UstarHeaderFields fields;
+  fields.name = "carrier.bin";
+  fields.size = 0;
+  archive += test::UstarHeader(fields);
+  archive += inner;
+  AppendEndMarker(&archive);
+  ASSERT_TRUE(Extract(archive));
+  EXPECT_EQ(Tree(), std::vector<WideString>{u"carrier.bin"});
+  EXPECT_EQ(Content(u"carrier.bin"), inner);
+}
+
+TEST_F(Extraction, LongLinkTargetsAndGlobalHeadersChangeNoName) {
+  std::string archive;
+  test::AppendLongName(&archive, std::string(200, 't'), 'K');
+  AppendEntry(&archive, "a-link", "", '2');
+  test::AppendPaxHeader(&archive, test::PaxRecord("path=global-name"), 'g');
+  AppendEntry(&archive, "own-name.txt", "own");
+  test::AppendPaxHeader(&archive, test::PaxRecord("linkpath=" + std::string(200, 'l')) + test::PaxRecord("path=long-link"));
+  AppendEntry(&archive, "hard", "", '1');
+  AppendEntry(&archive, "last.txt", "last");
+  AppendEndMarker(&archive);
+  ASSERT_TRUE(Extract(archive));
+  EXPECT_EQ(Tree(), (std::vector<WideString>{u"last.txt", u"own-name.txt"}));
+}
+
+// Progress: the extended headers are part of the entry they describe, which raises the value
+// by where it ends, as any entry does.
+TEST_F(Extraction, LongNamesCountInProgressLikeAnyName) {
+  std::string archive;
+  test::AppendLongName(&archive, std::string(130, 'n'));
+  AppendEntry(&archive, "x", std::string(100, 'f'));
+  AppendEndMarker(&archive);
+  ASSERT_EQ(archive.size(), 3072u);
+  ASSERT_TRUE(Extract(archive));
+  EXPECT_EQ(progress.load(), 5 + 90 * 2048 / 3072);
+  EXPECT_EQ(Tree(), std::vector<WideString>{WideString(130, u'n')});
+}
+
+TEST_F(Extraction, LongNamesNamedDotArePassedOver) {
+  std::string archive;
+  test::AppendLongName(&archive, ".");
+  AppendDirectory(&archive, "ignored/");
+  test::AppendPaxHeader(&archive, test::PaxRecord("path=."));
+  AppendEntry(&archive, "also-ignored", "x");
+  AppendEndMarker(&archive);
+  ASSERT_TRUE(Extract(archive));
+  EXPECT_TRUE(Tree().empty());
+  EXPECT_EQ(progress.load(), 5);
+}
+
+TEST_F(Extraction, DumpDirectoryEntriesAreDirectories) {
+  std::string archive;
+  AppendEntry(&archive, "listed/", std::string("Yfile\0\0", 8), 'D');
+  AppendEndMarker(&archive);
+  ASSERT_TRUE(Extract(archive));
+  EXPECT_EQ(KindOf(At(u"listed")), PathKind::kDirectory);
+}
+
+// ---- Damaged and unfaithful archives fail the walk ----
+
+struct WalkFailureCase {
+  const char* label;
+  std::string (*archive)();
+};
+
+std::string WithEntry(void (*add)(std::string*)) {
+  std::string archive;
+  AppendEntry(&archive, "before.txt", "b");
+  add(&archive);
+  AppendEntry(&archive, "after.txt", "a");
+  AppendEndMarker(&archive);
+  return archive;
+}
+
+const WalkFailureCase kWalkFailures[] = {
+    {"LongNameWithParent", [] { return WithEntry([](std::string* a) {
+       test::AppendLongName(a, "sub/../../" + std::string(120, 'e'));
+       AppendEntry(a, "harmless", "x");
+     }); }},
+    {"LongNameDevice", [] { return WithEntry([](std::string* a) {
+       test::AppendLongName(a, std::string(120, 'd') + "/CON.txt");
+       AppendEntry(a, "harmless", "x");
+     }); }},
+    {"PaxPathDriveDesignator", [] { return WithEntry([](std::string* a) {
+       test::AppendPaxHeader(a, test::PaxRecord("path=C:" + std::string(120, 'e')));
+       AppendEntry(a, "harmless", "x");
+     }); }},
+    {"PaxPathParentOfDirectory", [] { return WithEntry([](std::string* a) {
+       test::AppendPaxHeader(a, test::PaxRecord("path=../up/"));
+       AppendDirectory(a, "harmless/");
+     }); }},
+    {"MalformedPaxRecord", [] { return WithEntry([](std::string* a) {
+       test::AppendPaxHeader(a, "99 path=x\n");
+       AppendEntry(a, "harmless", "x");
+     }); }},
+    {"PaxSizePastTheEnd", [] { return WithEntry([](std::string* a) {
+       test::AppendPaxHeader(a, test::PaxRecord("size=100000"));
+       AppendEntry(a, "harmless", "x");
+     }); }},
+    {"PaxSparseFile", [] { return WithEntry([](std::string* a) {
+       test::AppendPaxHeader(a, test::PaxRecord("GNU.sparse.major=1") + test::PaxRecord("GNU.sparse.minor=0"));
+       AppendEntry(a, "sparse", "map");
+     }); }},
+    {"GnuSparseFile", [] { return WithEntry([](std::string* a) { AppendEntry(a, "sparse", "runs", 'S'); }); }},
+    {"BadChecksum", [] { return WithEntry([](std::string* a) {
+       AppendEntry(a, "damaged", "x");
+       (*a)[a->size() - 1024 + 3] ^= 0x01;  // a byte of the name: the stored checksum no longer matches
+     }); }},
+    {"BadChecksumOfLongName", [] { return WithEntry([](std::string* a) {
+       const size_t at = a->size();
+       test::AppendLongName(a, std::string(120, 'n'));
+       (*a)[at + 0] ^= 0x40;
+       AppendEntry(a, "harmless", "x");
+     }); }},
+    {"SizeWithLetter", [] { return WithEntry([](std::string* a) {
+       test::UstarHeaderFields fields;
+       fields.name = "odd-size";
+       fields.sizeField = std::string("0000000001x\0", 12);
+       *a += test::UstarHeader(fields);
+     }); }},
+    {"SizeBaseTwoFiftySix", [] { return WithEntry([](std::string* a) {
+       test::UstarHeaderFields fields;
+       fields.name = "huge";
+       fields.sizeField = std::string("\x80\0\0\0\0\0\0\x02\0\0\0\0", 12);
+       *a += test::UstarHeader(fields);
+     }); }},
+    {"SizeOfLongNameMalformed", [] { return WithEntry([](std::string* a) {
+       test::UstarHeaderFields fields;
+       fields.name = "././@LongLink";
+       fields.typeflag = 'L';
+       fields.sizeField = std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 12);
+       *a += test::UstarHeader(fields);
+     }); }},
+};
+
+class WalkFailure : public Extraction, public ::testing::WithParamInterface<WalkFailureCase> {};
+
+TEST_P(WalkFailure, StopsBeforeTheEntryAndWritesNothingOutside) {
+  const std::string archive = GetParam().archive();
+  EXPECT_FALSE(Extract(archive));
+  EXPECT_EQ(test::ListTree(scratch), (std::vector<WideString>{u"rt", u"rt\\before.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WalkFailure, ::testing::ValuesIn(kWalkFailures),
+                         [](const ::testing::TestParamInfo<WalkFailureCase>& info) {
+                           return std::string(info.param.label);
+                         });
+
+// One flipped byte in any field of a header, the fields nobody reads included: the checksum
+// no longer matches and the walk stops there.
+struct HeaderField {
+  const char* name;
+  size_t offset;
+};
+
+class FlippedHeaderByte : public Extraction, public ::testing::WithParamInterface<HeaderField> {};
+
+TEST_P(FlippedHeaderByte, FailsTheWalk) {
+  std::string archive;
+  AppendEntry(&archive, "before.txt", "b");
+  const size_t header = archive.size();
+  AppendEntry(&archive, "victim.txt", "v", '0', "some/prefix");
+  AppendEntry(&archive, "after.txt", "a");
+  AppendEndMarker(&archive);
+  archive[header + GetParam().offset] ^= 0x04;
+  EXPECT_FALSE(Extract(archive));
+  EXPECT_EQ(Tree(), std::vector<WideString>{u"before.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, FlippedHeaderByte,
+                         ::testing::Values(HeaderField{"name", 3}, HeaderField{"mode", 101}, HeaderField{"uid", 110},
+                                           HeaderField{"gid", 118}, HeaderField{"size", 130},
+                                           HeaderField{"mtime", 140}, HeaderField{"chksum", 150},
+                                           HeaderField{"typeflag", 156}, HeaderField{"linkname", 160},
+                                           HeaderField{"magic", 258}, HeaderField{"version", 264},
+                                           HeaderField{"uname", 270}, HeaderField{"gname", 300},
+                                           HeaderField{"devmajor", 330}, HeaderField{"devminor", 340},
+                                           HeaderField{"prefix", 350}, HeaderField{"padding", 505}),
+                         [](const ::testing::TestParamInfo<HeaderField>& info) { return std::string(info.param.name); });
 
 TEST_F(Extraction, EndMarkerStopsTheWalk) {
   std::string archive;

@@ -32,15 +32,33 @@ std::string UstarHeader(const UstarHeaderFields& fields) {
   CopyField(b, 257, 6, std::string("ustar\0", 6));    // magic
   CopyField(b, 263, 2, std::string("00"));           // version
   CopyField(b, 345, 155, fields.prefix);             // prefix
-  // Checksum: the byte sum with the checksum field taken as blanks, six octal digits, NUL, blank.
-  std::memset(b + 148, ' ', 8);
+  FixChecksum(b);
+  return block;
+}
+
+void FixChecksum(char* header) {
+  // The byte sum with the checksum field taken as blanks, six octal digits, NUL, blank.
+  std::memset(header + 148, ' ', 8);
   unsigned sum = 0;
-  for (unsigned char c : block) sum += c;
+  for (int i = 0; i < 512; ++i) sum += static_cast<unsigned char>(header[i]);
   char checksum[8];
   std::snprintf(checksum, sizeof(checksum), "%06o", sum);
-  std::memcpy(b + 148, checksum, 7);
-  b[155] = ' ';
-  return block;
+  std::memcpy(header + 148, checksum, 7);
+  header[155] = ' ';
+}
+
+void AppendLongName(std::string* archive, const std::string& name, char typeflag) {
+  AppendEntry(archive, "././@LongLink", name + std::string(1, '\0'), typeflag);
+}
+
+std::string PaxRecord(const std::string& keywordAndValue) {
+  size_t length = keywordAndValue.size() + 3;
+  while (std::to_string(length).size() + 2 + keywordAndValue.size() != length) ++length;
+  return std::to_string(length) + " " + keywordAndValue + "\n";
+}
+
+void AppendPaxHeader(std::string* archive, const std::string& records, char typeflag) {
+  AppendEntry(archive, "PaxHeaders/entry", records, typeflag);
 }
 
 void AppendEntry(std::string* archive, const std::string& name, const std::string& data, char typeflag,

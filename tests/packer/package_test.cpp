@@ -46,6 +46,10 @@ class PackageTest : public ::testing::Test {
     source_.Write("QuillmarInstaller.exe", "MZ" + RandomBytes(5000, 1));
     source_.Write("数据/说明.txt", "你好，世界");
     source_.Write(std::string(60, 'a') + "/" + std::string(60, 'b') + "/长名字" + std::string(80, 'f') + ".bin", RandomBytes(70000, 2));
+    std::string chinese;
+    for (int i = 0; i < 35; ++i) chinese += "\xE6\x96\x87";  // 35 characters, 105 bytes: only a pax record holds it
+    source_.Write("数据/" + chinese + ".txt", "pax path");
+    source_.Write(std::string(120, 'd') + "/" + std::string(120, 'e') + "/" + std::string(120, 'f'), RandomBytes(600, 4));
     source_.Write("empty.txt", "");
     source_.Write("exactly512.bin", RandomBytes(512, 3));
     source_.MakeDirectory("empty-directory");
@@ -71,12 +75,14 @@ TEST_F(PackageTest, PassesTheBootstrapHeaderTestAndRunsToTheEnd) {
   EXPECT_EQ(header.rawLength, archive_.size());
   EXPECT_EQ(header.reserved, 0u);
   EXPECT_EQ(archive_.size() % 512, 0u);
-  // A zlib header without a preset dictionary: the bootstrap skips these two bytes blindly.
+  // A zlib header without a preset dictionary, as the bootstrap requires.
   const std::uint8_t cmf = package_[16];
   const std::uint8_t flg = package_[17];
   EXPECT_EQ(cmf & 0x0F, 8);  // DEFLATE
+  EXPECT_LE(cmf >> 4, 7);    // window of at most 32 KiB
   EXPECT_EQ(flg & 0x20, 0);  // FDICT clear
   EXPECT_EQ((cmf * 256 + flg) % 31, 0);
+  EXPECT_TRUE(ZlibHeaderAcceptable(cmf, flg));
 }
 
 // zlib reads exactly what the bootstrap hands its decoder: the DEFLATE data from offset 18,
@@ -108,10 +114,8 @@ TEST_F(PackageTest, BootstrapUnpacksTheSameTree) {
   PackageHeader header;
   ASSERT_TRUE(ReadPackageHeader(package_.data(), static_cast<std::uint32_t>(package_.size()), &header));
   std::vector<std::uint8_t> output(header.rawLength);
-  std::uint64_t produced = 0;
-  ASSERT_TRUE(InflateRaw(package_.data() + 18, header.compressedLength - kZlibFramingSize, output.data(), output.size(),
-                         &produced));
-  ASSERT_EQ(produced, header.rawLength);
+  ASSERT_TRUE(InflateZlibStream(package_.data() + kPackageHeaderSize, header.compressedLength, output.data(),
+                                header.rawLength));
   TempTree target;
   const std::u16string directory = target.root.u16string();
   std::atomic<std::int32_t> progress{5};

@@ -65,11 +65,23 @@ TEST_F(RuntimeTreeTest, RefusesInstallerThatIsADirectory) {
   EXPECT_TRUE(AnyRefusalContains(refusals_, "no regular file \"QuillmarInstaller.exe\"")) << Joined(refusals_);
 }
 
-TEST_F(RuntimeTreeTest, RefusesNamesTooLongForTheHeader) {
+// Names that no ustar split holds are packed with a pax record; the archive's size counts it.
+TEST_F(RuntimeTreeTest, AcceptsNamesThatNeedAPaxRecord) {
   tree_.Write("QuillmarInstaller.exe", "MZ");
+  std::string chinese;
+  for (int i = 0; i < 35; ++i) chinese += "\xE6\x96\x87";  // 文, 105 bytes
   tree_.Write(std::string(101, 'n'), "x");
+  tree_.Write(chinese, "y");
+  ASSERT_TRUE(List()) << Joined(refusals_);
+  EXPECT_EQ(listing_.archiveSize, 1024u + 1024u + 2 * 2048u);
+}
+
+TEST_F(RuntimeTreeTest, LongNamesTheBootstrapWouldRefuseAreStillRefused) {
+  tree_.Write("QuillmarInstaller.exe", "MZ");
+  const std::string name = std::string(120, 'd') + "/CON.txt";
+  tree_.Write(name, "x");
   EXPECT_FALSE(List());
-  EXPECT_TRUE(AnyRefusalContains(refusals_, "does not fit a ustar header")) << Joined(refusals_);
+  EXPECT_TRUE(AnyRefusalContains(refusals_, "\"" + name + "\": cannot be unpacked on Windows")) << Joined(refusals_);
 }
 
 TEST_F(RuntimeTreeTest, AcceptsLongNameThatSplits) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace quillmar {
 namespace {
@@ -58,7 +59,7 @@ TEST(WriteTarHeaderTest, FieldsSitWhereTheBootstrapReadsThem) {
   std::uint8_t block[kTarBlockSize];
   const std::string prefix = Repeat('p', 155);
   const std::string name = Repeat('n', 100);
-  WriteTarHeader(TarNameSplit{prefix, name}, 0xFFFFFFFFull, kTarTypeFile, block);
+  WriteTarHeader(TarNameSplit{prefix, name}, 0xFFFFFFFFull, kTarTypeRegular, block);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(block), 100), name);  // no terminator when all 100 bytes are used
   EXPECT_EQ(std::string(reinterpret_cast<char*>(block + 345), 155), prefix);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(block + 124), 12), std::string("37777777777") + '\0');
@@ -78,12 +79,66 @@ TEST(WriteTarHeaderTest, DirectoryEntryHasTypeFiveAndSizeZero) {
   EXPECT_EQ(block[345], 0);  // no prefix
 }
 
-TEST(TarEntrySizeTest, DataRoundsUpToWholeBlocks) {
-  EXPECT_EQ(TarEntrySize(0), 512u);
-  EXPECT_EQ(TarEntrySize(1), 1024u);
-  EXPECT_EQ(TarEntrySize(512), 1024u);
-  EXPECT_EQ(TarEntrySize(513), 1536u);
-  EXPECT_EQ(TarEntrySize(0xFFFFFFFFull), 512u + 0x100000000ull);
+std::string ThirtyFiveChineseCharacters() {
+  std::string name;
+  for (int i = 0; i < 35; ++i) name += "\xE4\xB8\xAD";  // 中, 105 bytes in all
+  return name;
+}
+
+TEST(TarMemberSpanTest, PaxHeaderOnlyWhereTheNameDoesNotSplit) {
+  EXPECT_EQ(TarMemberSpan("a.txt", 0), 512u);
+  EXPECT_EQ(TarMemberSpan("a.txt", 513), 1536u);
+  EXPECT_EQ(TarMemberSpan(Repeat('n', 100), 1), 1024u);
+  // Header, one block of records, header, data.
+  EXPECT_EQ(TarMemberSpan(Repeat('n', 101), 1), 2048u);
+  EXPECT_EQ(TarMemberSpan(ThirtyFiveChineseCharacters(), 0), 1536u);
+  // Records longer than a block take more blocks.
+  EXPECT_EQ(TarMemberSpan(Repeat('d', 100) + "/" + Repeat('e', 100) + "/" + Repeat('f', 400), 0), 512u + 1536u);
+}
+
+TEST(PaxPathRecordTest, LengthCountsTheWholeRecord) {
+  for (std::size_t size : {1u, 90u, 91u, 92u, 93u, 100u, 989u, 990u, 991u, 995u, 9990u, 9995u}) {
+    const std::string record = PaxPathRecord(Repeat('x', size));
+    EXPECT_EQ(std::to_string(record.size()) + " path=" + Repeat('x', size) + "\n", record) << size;
+  }
+}
+
+// A name the ustar fields cannot hold: a pax header with its path record, then the entry's
+// header; the bootstrap's reader takes the record's name and the header's size and type.
+TEST(WriteTarMemberHeadersTest, LongNameGoesIntoAPaxRecord) {
+  const std::string name = "dir/" + ThirtyFiveChineseCharacters();
+  std::vector<std::uint8_t> out(TarMemberSpan(name, 0) + 512, 0xEE);
+  const std::uint64_t written = WriteTarMemberHeaders(name, 77, kTarTypeRegular, out.data());
+  ASSERT_EQ(written, 1536u);
+  TarHeaderBlock pax, entry;
+  std::memcpy(&pax, out.data(), 512);
+  std::memcpy(&entry, out.data() + 1024, 512);
+  EXPECT_TRUE(TarChecksumMatches(pax));
+  EXPECT_TRUE(TarChecksumMatches(entry));
+  const TarEntryHeader paxHeader = ParseTarHeader(pax);
+  EXPECT_EQ(paxHeader.typeflag, kTarTypePaxExtended);
+  ASSERT_TRUE(paxHeader.sizeValid);
+  PaxOverrides overrides;
+  ASSERT_TRUE(ReadPaxRecords(out.data() + 512, paxHeader.size, &overrides));
+  EXPECT_TRUE(overrides.hasPath);
+  EXPECT_EQ(overrides.path, name);
+  EXPECT_FALSE(overrides.hasSize);
+  // The record's block is padded with zeros.
+  for (std::uint64_t i = 512 + paxHeader.size; i < 1024; ++i) ASSERT_EQ(out[i], 0) << i;
+  const TarEntryHeader header = ParseTarHeader(entry);
+  EXPECT_EQ(header.size, 77u);
+  EXPECT_EQ(header.typeflag, kTarTypeRegular);
+  // Its own name field holds whole characters of the name's end.
+  EXPECT_EQ(header.memberName, name.substr(name.size() - 99));
+}
+
+TEST(WriteTarMemberHeadersTest, NameThatSplitsNeedsNoPaxHeader) {
+  const std::string name = Repeat('p', 150) + "/" + Repeat('n', 100);
+  std::uint8_t out[512];
+  ASSERT_EQ(WriteTarMemberHeaders(name, 5, kTarTypeRegular, out), 512u);
+  TarHeaderBlock block;
+  std::memcpy(&block, out, 512);
+  EXPECT_EQ(AssembleMemberName(block), name);
 }
 
 }  // namespace

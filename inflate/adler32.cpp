@@ -1,0 +1,175 @@
+#include "inflate/adler32.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+// Adler-32 (RFC 1950, section 8.2): s1 = 1 + the sum of the bytes, s2 = the sum of the s1 values
+// after each byte, both modulo 65521; the checksum is s2 * 65536 + s1.
+//
+// Over a run of n bytes b[0 .. n) that starts with s1 and s2,
+//   s1' = s1 + sum b[p]
+//   s2' = s2 + n * s1 + sum (n - p) * b[p]
+// so a run can be summed without reducing until the sums near 32 bits. The vector code cuts the
+// run into units of 2 vectors: with U units the weight n - p of the byte at position j of unit u
+// is 2V * (U - 1 - u) + (2V - j), V the vector width. The first term is the sum of the unit sums
+// that came before each unit (an accumulator added to itself once per unit), the second is a
+// multiply-add of each vector with the weights V .. 1, plus V times the sum of the first vector
+// of each unit. The lanes hold 32 bits; kVectorRun keeps every lane and every total below 2^32.
+
+namespace quillmar {
+namespace {
+
+constexpr std::uint32_t kModulus = 65521;     // the largest prime below 2^16
+constexpr std::uint64_t kScalarRun = 5552;    // most bytes before s2 could pass 2^32 (zlib's NMAX)
+constexpr std::uint64_t kVectorRun = 32768;   // bytes per reduction in the vector code (see above)
+
+std::uint32_t Adler32Scalar(std::uint32_t adler, const std::uint8_t* data, std::uint64_t length) {
+  std::uint32_t s1 = adler & 0xFFFF;
+  std::uint32_t s2 = adler >> 16;
+  while (length > 0) {
+    std::uint64_t run = length < kScalarRun ? length : kScalarRun;
+    length -= run;
+    for (; run >= 4; run -= 4, data += 4) {
+      s1 += data[0];
+      s2 += s1;
+      s1 += data[1];
+      s2 += s1;
+      s1 += data[2];
+      s2 += s1;
+      s1 += data[3];
+      s2 += s1;
+    }
+    for (; run > 0; --run) {
+      s1 += *data++;
+      s2 += s1;
+    }
+    s1 %= kModulus;
+    s2 %= kModulus;
+  }
+  return s2 << 16 | s1;
+}
+
+// Folds one vector run of n bytes into s1 and s2, given the horizontal sums of the run's
+// accumulators: bytes (all its bytes), before (the unit prefix sums), first (the first vector
+// of each unit) and weighted (the multiply-adds), for vectors of `width` bytes.
+void FoldRun(std::uint32_t* s1, std::uint32_t* s2, std::uint64_t n, std::uint32_t width, std::uint32_t bytes,
+             std::uint32_t before, std::uint32_t first, std::uint32_t weighted) {
+  std::uint64_t t2 = *s2 + n * *s1 + 2ull * width * before + static_cast<std::uint64_t>(width) * first + weighted;
+  *s1 = static_cast<std::uint32_t>((*s1 + static_cast<std::uint64_t>(bytes)) % kModulus);
+  *s2 = static_cast<std::uint32_t>(t2 % kModulus);
+}
+
+#if defined(__x86_64__)
+
+inline std::uint32_t Sum32x4(__m128i v) {
+  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(v));
+}
+
+// SSE2, the x86-64 baseline: units of two 16-byte vectors.
+std::uint32_t Adler32Sse2(std::uint32_t adler, const std::uint8_t* data, std::uint64_t length) {
+  constexpr std::uint64_t kUnit = 32;
+  std::uint32_t s1 = adler & 0xFFFF;
+  std::uint32_t s2 = adler >> 16;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i weightsLow = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+  const __m128i weightsHigh = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+  while (length >= kUnit) {
+    std::uint64_t run = (length < kVectorRun ? length : kVectorRun) & ~(kUnit - 1);
+    length -= run;
+    const std::uint8_t* const end = data + run;
+    __m128i bytes = zero, before = zero, first = zero, weighted = zero;
+    for (; data != end; data += kUnit) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16));
+      before = _mm_add_epi32(before, bytes);
+      const __m128i sumA = _mm_sad_epu8(a, zero);
+      bytes = _mm_add_epi32(bytes, _mm_add_epi32(sumA, _mm_sad_epu8(b, zero)));
+      first = _mm_add_epi32(first, sumA);
+      // Byte j of each vector weighs 16 - j; the two vectors' bytes are added first (at most 510).
+      const __m128i low = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+      const __m128i high = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+      weighted = _mm_add_epi32(weighted, _mm_add_epi32(_mm_madd_epi16(low, weightsLow), _mm_madd_epi16(high, weightsHigh)));
+    }
+    FoldRun(&s1, &s2, run, 16, Sum32x4(bytes), Sum32x4(before), Sum32x4(first), Sum32x4(weighted));
+  }
+  return Adler32Scalar(s2 << 16 | s1, data, length);
+}
+
+__attribute__((target("avx2"))) inline std::uint32_t Sum32x8(__m256i v) {
+  return Sum32x4(_mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+}
+
+// AVX2: units of two 32-byte vectors.
+__attribute__((target("avx2"))) std::uint32_t Adler32Avx2Code(std::uint32_t adler, const std::uint8_t* data,
+                                                              std::uint64_t length) {
+  constexpr std::uint64_t kUnit = 64;
+  std::uint32_t s1 = adler & 0xFFFF;
+  std::uint32_t s2 = adler >> 16;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i weights = _mm256_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
+                                           13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+  const __m256i ones = _mm256_set1_epi16(1);
+  while (length >= kUnit) {
+    std::uint64_t run = (length < kVectorRun ? length : kVectorRun) & ~(kUnit - 1);
+    length -= run;
+    const std::uint8_t* const end = data + run;
+    __m256i bytes = zero, before = zero, first = zero, weighted = zero;
+    for (; data != end; data += kUnit) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 32));
+      before = _mm256_add_epi32(before, bytes);
+      const __m256i sumA = _mm256_sad_epu8(a, zero);
+      bytes = _mm256_add_epi32(bytes, _mm256_add_epi32(sumA, _mm256_sad_epu8(b, zero)));
+      first = _mm256_add_epi32(first, sumA);
+      // Pairs of bytes times weights 32 .. 1: at most 16,320 per vector, 32,640 for the two,
+      // which still fits the signed 16-bit lanes that the next multiply-add reads.
+      const __m256i pairs = _mm256_add_epi16(_mm256_maddubs_epi16(a, weights), _mm256_maddubs_epi16(b, weights));
+      weighted = _mm256_add_epi32(weighted, _mm256_madd_epi16(pairs, ones));
+    }
+    FoldRun(&s1, &s2, run, 32, Sum32x8(bytes), Sum32x8(before), Sum32x8(first), Sum32x8(weighted));
+  }
+  return Adler32Sse2(s2 << 16 | s1, data, length);
+}
+
+#endif
+
+}  // namespace
+
+#if defined(__x86_64__)
+
+std::uint32_t Adler32Baseline(std::uint32_t adler, const std::uint8_t* data, std::uint64_t length) {
+  return Adler32Sse2(adler, data, length);
+}
+
+std::uint32_t Adler32Avx2(std::uint32_t adler, const std::uint8_t* data, std::uint64_t length) {
+  return Adler32Avx2Code(adler, data, length);
+}
+
+bool Adler32HasAvx2() { return __builtin_cpu_supports("avx2"); }
+
+#else
+
+std::uint32_t Adler32Baseline(std::uint32_t adler, const std::uint8_t* data, std::uint64_t length) {
+  return Adler32Scalar(adler, data, length);
+}
+
+std::uint32_t Adler32Avx2(std::uint32_t adler, const std::uint8_t* data, std::uint64_t length) {
+  return Adler32Scalar(adler, data, length);
+}
+
+bool Adler32HasAvx2() { return false; }
+
+#endif
+
+// QUILLMAR_INFLATE_BASELINE_ONLY (a test build) keeps to the baseline code on any processor.
+std::uint32_t Adler32(std::uint32_t adler, const std::uint8_t* data, std::uint64_t length) {
+#if !defined(QUILLMAR_INFLATE_BASELINE_ONLY)
+  if (Adler32HasAvx2()) return Adler32Avx2(adler, data, length);
+#endif
+  return Adler32Baseline(adler, data, length);
+}
+
+}  // namespace quillmar
