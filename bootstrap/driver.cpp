@@ -1,12 +1,11 @@
 #include "bootstrap/driver.h"
 
 #include <atomic>
-#include <string>
-
 #include "archive/path_operations.h"
 #include "bootstrap/boot_log.h"
 #include "bootstrap/installer_launch.h"
 #include "bootstrap/unpack_worker.h"
+#include "platform/decimal_text.h"
 #include "platform/directory_lock.h"
 #include "platform/file_system.h"
 #include "platform/process_info.h"
@@ -29,8 +28,7 @@ void RunWorkerThread(void* argument) {
 }
 
 WideString ProcessIdSuffix() {
-  std::string digits = "_" + std::to_string(CurrentProcessId());
-  return WideString(digits.begin(), digits.end());
+  return u"_" + DecimalText(CurrentProcessId());
 }
 
 struct RuntimeDirectoryChoice {

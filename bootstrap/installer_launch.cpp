@@ -4,6 +4,7 @@
 #include "bootstrap/argument_tail.h"
 #include "bootstrap/boot_log.h"
 #include "platform/child_process.h"
+#include "platform/decimal_text.h"
 #include "platform/user_interface.h"
 
 namespace quillmar {
@@ -11,11 +12,7 @@ namespace {
 
 // "无法启动安装器（错误码 %lu）" with the system's error code in decimal.
 WideString LaunchFailureText(std::uint32_t error) {
-  WideString text = u"无法启动安装器（错误码 ";
-  std::string digits = std::to_string(error);
-  text.append(digits.begin(), digits.end());
-  text += u"）";
-  return text;
+  return u"无法启动安装器（错误码 " + DecimalText(error) + u"）";
 }
 
 }  // namespace
