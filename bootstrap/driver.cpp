@@ -7,6 +7,7 @@
 #include "bootstrap/unpack_worker.h"
 #include "platform/decimal_text.h"
 #include "platform/directory_lock.h"
+#include "platform/failure_escape.h"
 #include "platform/file_system.h"
 #include "platform/process_info.h"
 #include "platform/temp_directory.h"
@@ -62,7 +63,25 @@ bool PrepareRuntimeDirectory(const WideString& tempDirectory, RuntimeDirectoryCh
   return false;
 }
 
+struct EntryRun {
+  ModuleHandle module;
+  int exitCode;
+};
+
+void RunFromEntry(void* raw) {
+  auto* run = static_cast<EntryRun*>(raw);
+  run->exitCode = RunBootstrap(run->module);
+}
+
 }  // namespace
+
+int RunBootstrapFromEntry(ModuleHandle module) {
+  EntryRun run{module, 1};
+  if (RunEscapable(RunFromEntry, &run)) return run.exitCode;
+  LogLine("[error] out of memory");
+  ShowErrorBox(kBoxCaption, kUnpackFailureText);
+  return 1;
+}
 
 int RunBootstrap(ModuleHandle module) {
   RestrictDllSearchToSystem();
