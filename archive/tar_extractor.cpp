@@ -28,7 +28,9 @@ WideString ConvertMemberName(const std::string& memberName) {
 }
 
 // Creates the file `target` and fills it with data[0 .. size). The file is closed on every
-// path; a file whose write failed stays as far as it got.
+// path; a file whose write failed stays as far as it got. Nothing between the open and the
+// close asks the heap for memory (the write call fits the function object's own storage), so a
+// failed request never abandons the extraction with a file open.
 bool WriteRegularFile(const WideString& target, const std::uint8_t* data, std::uint32_t size) {
   FileHandle file = OpenFileForWrite(target);
   if (file == nullptr) return false;

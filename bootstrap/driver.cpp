@@ -1,15 +1,15 @@
 #include "bootstrap/driver.h"
 
 #include <atomic>
-#include <string>
-
 #include "archive/path_operations.h"
 #include "bootstrap/boot_log.h"
 #include "bootstrap/installer_launch.h"
 #include "bootstrap/package_format.h"
 #include "bootstrap/unpack_worker.h"
 #include "bootstrap/user_texts.h"
+#include "platform/decimal_text.h"
 #include "platform/directory_lock.h"
+#include "platform/failure_escape.h"
 #include "platform/file_system.h"
 #include "platform/process_info.h"
 #include "platform/temp_directory.h"
@@ -29,8 +29,7 @@ void RunWorkerThread(void* argument) {
 }
 
 WideString ProcessIdSuffix() {
-  std::string digits = "_" + std::to_string(CurrentProcessId());
-  return WideString(digits.begin(), digits.end());
+  return u"_" + DecimalText(CurrentProcessId());
 }
 
 struct RuntimeDirectoryChoice {
@@ -64,7 +63,25 @@ bool PrepareRuntimeDirectory(const WideString& tempDirectory, RuntimeDirectoryCh
   return false;
 }
 
+struct EntryRun {
+  ModuleHandle module;
+  int exitCode;
+};
+
+void RunFromEntry(void* raw) {
+  auto* run = static_cast<EntryRun*>(raw);
+  run->exitCode = RunBootstrap(run->module);
+}
+
 }  // namespace
+
+int RunBootstrapFromEntry(ModuleHandle module) {
+  EntryRun run{module, 1};
+  if (RunEscapable(RunFromEntry, &run)) return run.exitCode;
+  LogLine("[error] out of memory");
+  ShowErrorBox(kBoxCaption, kUnpackFailureText);
+  return 1;
+}
 
 int RunBootstrap(ModuleHandle module) {
   RestrictDllSearchToSystem();

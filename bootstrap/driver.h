@@ -9,4 +9,9 @@ namespace quillmar {
 // (1 when unpacking failed, 2 when the installer cannot start, else the installer's own).
 int RunBootstrap(ModuleHandle module);
 
+// RunBootstrap as the entry point runs it. A heap request that fails on the main thread ends the
+// run where it was made, with "[error] out of memory", the unpack-failure box and exit code 1;
+// a tree already made then stays for a later run to remove.
+int RunBootstrapFromEntry(ModuleHandle module);
+
 }  // namespace quillmar

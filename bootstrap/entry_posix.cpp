@@ -10,8 +10,9 @@
 
 #include "bootstrap/driver.h"
 #include "bootstrap/package_container.h"
+#include "platform/process_arguments_posix.h"
 #include "platform/process_info.h"
-#include "platform/resource_table.h"
+#include "platform/resource_table_posix.h"
 
 int main(int argc, char** argv) {
   quillmar::SetPosixArguments(argc, argv);
@@ -27,5 +28,5 @@ int main(int argc, char** argv) {
     }
     if (file >= 0) close(file);
   }
-  return quillmar::RunBootstrap(nullptr);
+  return quillmar::RunBootstrapFromEntry(nullptr);
 }

@@ -5,6 +5,7 @@
 #include "bootstrap/boot_log.h"
 #include "bootstrap/user_texts.h"
 #include "platform/child_process.h"
+#include "platform/decimal_text.h"
 #include "platform/user_interface.h"
 
 namespace quillmar {

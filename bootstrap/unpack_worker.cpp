@@ -4,6 +4,7 @@
 #include "archive/tar_progress.h"
 #include "bootstrap/boot_log.h"
 #include "bootstrap/package_container.h"
+#include "platform/failure_escape.h"
 #include "platform/package_resource.h"
 #include "platform/user_interface.h"
 #include "platform/zeroed_memory.h"
@@ -11,53 +12,72 @@
 namespace quillmar {
 namespace {
 
+// One run of the worker: its context and the output buffer, kept outside the escapable steps
+// so that the buffer is freed however the steps end.
+struct UnpackRun {
+  WorkerContext* context;
+  std::uint8_t* output;     // the inflated archive; null until allocated
+  std::uint32_t rawLength;  // its size
+};
+
 // Inflates the package into a fresh zero-filled buffer of exactly rawLength bytes, checks the
-// stream's zlib header and Adler-32 trailer, and extracts it. Returns with the buffer freed.
-void InflateAndExtract(WorkerContext& context, const ResourceBytes& package, const PackageHeader& header) {
-  std::uint8_t* output = nullptr;
+// stream's zlib header and Adler-32 trailer, and extracts it.
+void InflateAndExtract(UnpackRun& run, const ResourceBytes& package, const PackageHeader& header) {
+  WorkerContext& context = *run.context;
   bool inflated = false;
   // The stream must lie inside the resource: a compressedLength that claims more than the
   // resource holds is a damaged package, and the decoder never sees bytes beyond it.
   bool fits = header.compressedLength >= kZlibFramingSize &&
               header.compressedLength <= package.size - kPackageHeaderSize;
   if (fits) {
-    output = AllocateZeroedBuffer(header.rawLength);
-    if (output != nullptr || header.rawLength == 0) {
-      inflated = InflateZlibStream(package.data + kPackageHeaderSize, header.compressedLength, output, header.rawLength);
+    run.output = AllocateZeroedBuffer(header.rawLength);
+    run.rawLength = header.rawLength;
+    if (run.output != nullptr || header.rawLength == 0) {
+      inflated = InflateZlibStream(package.data + kPackageHeaderSize, header.compressedLength, run.output,
+                                   header.rawLength);
     }
   }
   if (!inflated) {
     LogLine("[error] inflate failed");
-  } else {
-    context.progress.exchange(kExtractProgressStart);
-    LogLine("[boot] inflate ok");
-    if (ExtractTar(output, header.rawLength, context.runtimeDirectory, &context.progress)) {
-      context.progress.exchange(kProgressComplete);
-      context.succeeded.exchange(true);
-      LogLine("[boot] extract ok");
-    } else {
-      LogLine("[error] tar extract failed");
-    }
+    return;
   }
-  PostToWindowOrThread(context.splashWindow, context.mainThread, kUnpackDoneMessage);
-  FreeZeroedBuffer(output, header.rawLength);
+  context.progress.exchange(kExtractProgressStart);
+  LogLine("[boot] inflate ok");
+  if (ExtractTar(run.output, header.rawLength, context.runtimeDirectory, &context.progress)) {
+    context.progress.exchange(kProgressComplete);
+    context.succeeded.exchange(true);
+    LogLine("[boot] extract ok");
+  } else {
+    LogLine("[error] tar extract failed");
+  }
 }
 
-}  // namespace
-
-void UnpackWorker(WorkerContext& context) {
+void UnpackSteps(void* raw) {
+  UnpackRun& run = *static_cast<UnpackRun*>(raw);
   ResourceBytes package{nullptr, 0};
   PackageHeader header;
-  if (!FindDataResource(context.module, kPackageResourceId, &package)) {
+  if (!FindDataResource(run.context->module, kPackageResourceId, &package)) {
     LogLine("[error] package resource missing");
   } else if (!ReadPackageHeader(package.data, package.size, &header)) {
     LogLine("[error] bad package header");
   } else {
     LogLine("[boot] package loaded");
-    InflateAndExtract(context, package, header);
-    return;
+    InflateAndExtract(run, package, header);
+  }
+}
+
+}  // namespace
+
+void UnpackWorker(WorkerContext& context) {
+  UnpackRun run{&context, nullptr, 0};
+  // A heap request that fails anywhere in the steps ends them there. No file is open at that
+  // moment (the extractor makes no request while one is), so the driver can remove the tree.
+  if (!RunEscapable(UnpackSteps, &run)) {
+    context.succeeded.exchange(false);
+    LogLine("[error] out of memory");
   }
   PostToWindowOrThread(context.splashWindow, context.mainThread, kUnpackDoneMessage);
+  FreeZeroedBuffer(run.output, run.rawLength);
 }
 
 }  // namespace quillmar

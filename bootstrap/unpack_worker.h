@@ -27,7 +27,8 @@ struct WorkerContext {
 };
 
 // Finds the package, checks its header, inflates and extracts it, logging each step; ends by
-// posting kUnpackDoneMessage exactly once on every path.
+// posting kUnpackDoneMessage exactly once on every path. A heap request that fails on the way
+// ends the steps with "[error] out of memory" and the success flag false.
 void UnpackWorker(WorkerContext& context);
 
 }  // namespace quillmar

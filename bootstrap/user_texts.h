@@ -3,8 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-
+#include "platform/decimal_text.h"
 #include "platform/platform_types.h"
 
 namespace quillmar {
@@ -19,11 +18,7 @@ inline constexpr char16_t kUnpackFailureText[] = u"运行环境释放失败，�
 // The launch-failure box, "无法启动安装器（错误码 %lu）": the installer could not be started,
 // with the system's error code in decimal.
 inline WideString LaunchFailureText(std::uint32_t error) {
-  WideString text = u"无法启动安装器（错误码 ";
-  std::string digits = std::to_string(error);
-  text.append(digits.begin(), digits.end());
-  text += u"）";
-  return text;
+  return u"无法启动安装器（错误码 " + DecimalText(error) + u"）";
 }
 
 // The splash's title (two blanks each side of the slashes, 18 UTF-16 units) and status line

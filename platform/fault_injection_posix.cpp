@@ -1,4 +1,4 @@
-#include "platform/fault_injection.h"
+#include "platform/fault_injection_posix.h"
 
 #include <atomic>
 

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "platform/fault_injection.h"
+#include "platform/fault_injection_posix.h"
 #include "platform/posix_path.h"
 
 namespace quillmar {

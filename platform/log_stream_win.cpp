@@ -10,7 +10,9 @@ LogStream OpenLogStream(const WideString& path) {
 
 void WriteLogStreamLine(LogStream stream, const char* text) {
   FILE* file = static_cast<FILE*>(stream);
-  std::fprintf(file, "%s\n", text);
+  // The text and a line end, as fprintf("%s\n") writes them, without the formatter.
+  std::fputs(text, file);
+  std::fputc('\n', file);
   std::fflush(file);
 }
 

@@ -14,7 +14,7 @@ struct ResourceBytes {
 
 // Looks up RT_RCDATA resource `id` of `module`. Windows: FindResourceW, LoadResource,
 // SizeofResource, LockResource. POSIX: the resource table linked into the program
-// (see resource_table.h). Returns false when no such resource exists; a resource that exists
+// (see resource_table_posix.h). Returns false when no such resource exists; a resource that exists
 // but cannot be locked yields true with a null `data`.
 bool FindDataResource(ModuleHandle module, int id, ResourceBytes* out);
 

@@ -3,7 +3,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/resource_table.h"
+#include "platform/resource_table_posix.h"
 
 namespace quillmar {
 namespace {

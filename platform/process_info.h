@@ -11,10 +11,8 @@ namespace quillmar {
 std::uint32_t CurrentProcessId();
 
 // GetCommandLineW: the raw command line as the process received it. POSIX: rebuilt from argv
-// by the Windows quoting rules (see command_line.h), after SetPosixArguments.
+// by the Windows quoting rules (see command_line.h), from the arguments that
+// process_arguments_posix.h records.
 WideString RawCommandLine();
-
-// POSIX only: records argv for RawCommandLine. Not used on Windows.
-void SetPosixArguments(int argc, char** argv);
 
 }  // namespace quillmar

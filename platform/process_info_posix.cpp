@@ -1,3 +1,4 @@
+#include "platform/process_arguments_posix.h"
 #include "platform/process_info.h"
 
 #include <unistd.h>

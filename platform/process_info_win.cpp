@@ -12,6 +12,4 @@ WideString RawCommandLine() {
   return WideString(reinterpret_cast<const char16_t*>(GetCommandLineW()));
 }
 
-void SetPosixArguments(int, char**) {}
-
 }  // namespace quillmar

@@ -2,7 +2,7 @@
 
 #include <pthread.h>
 
-#include "platform/fault_injection.h"
+#include "platform/fault_injection_posix.h"
 
 namespace quillmar {
 namespace {

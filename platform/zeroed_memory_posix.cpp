@@ -2,7 +2,7 @@
 
 #include <sys/mman.h>
 
-#include "platform/fault_injection.h"
+#include "platform/fault_injection_posix.h"
 
 namespace quillmar {
 

@@ -1,14 +1,13 @@
 #include "splash/splash_layout.h"
 
-#include <cstdio>
+#include "platform/decimal_text.h"
 
 namespace quillmar {
 namespace {
 
+// "%d%%" of a percentage that ClampProgress has kept within 0..100.
 WideString FormatPercent(std::int32_t percent) {
-  char digits[32];
-  int length = std::snprintf(digits, sizeof(digits), "%d%%", static_cast<int>(percent));
-  return WideString(digits, digits + (length > 0 ? length : 0));
+  return DecimalText(static_cast<std::uint32_t>(ClampProgress(percent))) + u"%";
 }
 
 }  // namespace

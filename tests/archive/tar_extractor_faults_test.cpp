@@ -6,7 +6,7 @@
 
 #include "archive/path_operations.h"
 #include "archive/tar_extractor.h"
-#include "platform/fault_injection.h"
+#include "platform/fault_injection_posix.h"
 #include "platform/file_system.h"
 #include "tests/archive/scratch_files.h"
 #include "tests/archive/ustar_writer.h"

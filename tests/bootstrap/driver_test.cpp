@@ -14,10 +14,11 @@
 #include "bootstrap/driver.h"
 #include "bootstrap/package_container.h"
 #include "platform/directory_lock.h"
-#include "platform/fault_injection.h"
+#include "platform/fault_injection_posix.h"
 #include "platform/posix_path.h"
+#include "platform/process_arguments_posix.h"
 #include "platform/process_info.h"
-#include "platform/resource_table.h"
+#include "platform/resource_table_posix.h"
 #include "tests/bootstrap/test_package.h"
 
 namespace quillmar {

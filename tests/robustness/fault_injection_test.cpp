@@ -1,7 +1,13 @@
 // Faults of the host layer injected into whole runs: the Nth directory creation, file creation
 // or write fails, for every N that a small package reaches. Each run either ends as a sound run
 // (the fault hit something the run recovers from) or as an unpack failure: exit code 1, the
-// failure box, one "[error]" line as the last line of the log, and no runtime tree left.
+// failure box, one "[error]" line as the last line of the log, no runtime tree left and no
+// file left open.
+//
+// Built a second time as heap_fault_injection_tests, with the program's own operator new, for
+// the Nth heap request of the worker: there every fault ends the worker's steps where the
+// request was made ("[error] out of memory"). The abandoned frames keep what they held, by
+// design, so that program runs without the leak check.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -15,9 +21,10 @@
 
 #include "bootstrap/driver.h"
 #include "bootstrap/package_container.h"
-#include "platform/fault_injection.h"
+#include "platform/fault_injection_posix.h"
+#include "platform/process_arguments_posix.h"
 #include "platform/process_info.h"
-#include "platform/resource_table.h"
+#include "platform/resource_table_posix.h"
 #include "tests/bootstrap/test_package.h"
 
 namespace quillmar {
@@ -38,13 +45,25 @@ struct RunOutcome {
   std::string boxes;    // the boxes it showed, one line each
   std::string record;   // what the installer saw; empty when it did not run
   bool treeLeft;        // a runtime directory is left in the temporary directory
+  int descriptorsLeft;  // descriptors the run left open (the log stream's is one)
 };
 
 struct FaultCase {
-  const char* name;   // case name
-  FaultPoint point;   // where the fault is injected
+  const char* name;        // case name
+  FaultPoint point;        // where the fault is injected
+  const char* errorLine;   // the log's last line when the fault fails the run; null: any "[error]" line
   friend void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 };
+
+// Descriptors this process has open.
+int OpenDescriptors() {
+  int count = 0;
+  for (const auto& item : fs::directory_iterator("/proc/self/fd")) {
+    (void)item;
+    ++count;
+  }
+  return count;
+}
 
 class FaultInjectionTest : public ::testing::TestWithParam<FaultCase> {
  protected:
@@ -82,13 +101,15 @@ class FaultInjectionTest : public ::testing::TestWithParam<FaultCase> {
     fs::path record = sandbox_ / ("record-" + std::to_string(nth));
     setenv("QUILLMAR_TEST_REPORT", record.c_str(), 1);
     setenv("QUILLMAR_TEST_EXIT_CODE", "42", 1);
-    ArmFault(point, nth == 0 ? UINT64_MAX : nth);
     ::testing::internal::CaptureStderr();
+    int descriptors = OpenDescriptors();
+    ArmFault(point, nth == 0 ? UINT64_MAX : nth);
     RunOutcome outcome;
     outcome.exitCode = RunBootstrap(nullptr);
-    outcome.boxes = ::testing::internal::GetCapturedStderr();
     if (calls != nullptr) *calls = FaultCalls(point);
     DisarmAllFaults();
+    outcome.descriptorsLeft = OpenDescriptors() - descriptors;
+    outcome.boxes = ::testing::internal::GetCapturedStderr();
     outcome.log = ReadFile(temp / "quillmar_bootstrap.log");
     outcome.record = fs::exists(record) ? ReadFile(record) : "";
     outcome.treeLeft = false;
@@ -121,6 +142,7 @@ TEST_P(FaultInjectionTest, EveryFaultEndsSoundOrAsACleanFailure) {
     SCOPED_TRACE("fault at call " + std::to_string(nth) + " of " + std::to_string(calls));
     RunOutcome run = Run(GetParam().point, nth, nullptr);
     EXPECT_FALSE(run.treeLeft);
+    EXPECT_EQ(run.descriptorsLeft, clean.descriptorsLeft) << "a file was left open";
     if (run.exitCode == 42) {
       // Recovered (for example, the runtime directory under its other name): the installer saw
       // the whole tree.
@@ -134,6 +156,9 @@ TEST_P(FaultInjectionTest, EveryFaultEndsSoundOrAsACleanFailure) {
     EXPECT_EQ(run.record, "") << "the installer ran after a failed unpack";
     std::string lastLine = run.log.substr(run.log.rfind("\r\n", run.log.size() - 3) + 2);
     EXPECT_EQ(lastLine.rfind("[error] ", 0), 0u) << run.log;
+    if (GetParam().errorLine != nullptr) {
+      EXPECT_EQ(lastLine, std::string(GetParam().errorLine) + "\r\n");
+    }
     EXPECT_EQ(run.log.find("[error]"), run.log.rfind("[error]")) << run.log;
   }
   // Creations and writes of the package's own entries are not recoverable.
@@ -142,11 +167,21 @@ TEST_P(FaultInjectionTest, EveryFaultEndsSoundOrAsACleanFailure) {
               static_cast<unsigned long long>(calls), failures);
 }
 
+#ifdef QUILLMAR_HEAP_FAULTS
 INSTANTIATE_TEST_SUITE_P(Points, FaultInjectionTest,
-                         ::testing::Values(FaultCase{"DirectoryCreation", FaultPoint::kMakeDirectory},
-                                           FaultCase{"FileCreation", FaultPoint::kOpenFile},
-                                           FaultCase{"Write", FaultPoint::kWrite}),
+                         ::testing::Values(FaultCase{"HeapRequest", FaultPoint::kHeapRequest, "[error] out of memory"}),
                          [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+#else
+INSTANTIATE_TEST_SUITE_P(Points, FaultInjectionTest,
+                         ::testing::Values(FaultCase{"DirectoryCreation", FaultPoint::kMakeDirectory, nullptr},
+                                           FaultCase{"FileCreation", FaultPoint::kOpenFile, nullptr},
+                                           FaultCase{"Write", FaultPoint::kWrite, nullptr}),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+#endif
 
 }  // namespace
 }  // namespace quillmar
+
+#ifdef QUILLMAR_HEAP_FAULTS
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+#endif

@@ -8,7 +8,7 @@
 
 #include "bootstrap/package_container.h"
 #include "bootstrap/unpack_worker.h"
-#include "platform/resource_table.h"
+#include "platform/resource_table_posix.h"
 #include "platform/user_interface.h"
 #include "tests/fuzz/fuzz_sandbox.h"
 

@@ -1,12 +1,14 @@
 // Test hooks of the POSIX layer: make the Nth call of one kind fail, to prove that every fault
-// ends cleanly. Not present on Windows.
+// ends cleanly. POSIX only: Windows has no such hooks.
 #pragma once
 
 #include <cstdint>
 
 namespace quillmar {
 
-enum class FaultPoint { kMakeDirectory, kOpenFile, kWrite, kStartThread, kAllocate, kCount };
+// kAllocate: the large zeroed buffer; kHeapRequest: a heap request made inside an escapable run
+// (failure_escape.h), which takes the failure exit as a refused allocation does.
+enum class FaultPoint { kMakeDirectory, kOpenFile, kWrite, kStartThread, kAllocate, kHeapRequest, kCount };
 
 // From now on, the `nth` call (1-based) at `point` fails; 0 disarms the point. Counting starts
 // afresh at every arming.
