@@ -6,7 +6,7 @@
 
 namespace quillmar {
 
-enum class FaultPoint { kMakeDirectory, kOpenFile, kWrite, kStartThread, kAllocate, kCount };
+enum class FaultPoint { kMakeDirectory, kOpenFile, kWrite, kStartThread, kAllocate, kRemoveDirectory, kCount };
 
 // From now on, the `nth` call (1-based) at `point` fails; 0 disarms the point. Counting starts
 // afresh at every arming.
