@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,16 @@ std::vector<size_t> DirectoryPrefixLengths(const WideString& path);
 // ignored: an attempt on a directory that exists fails harmlessly.
 void CreateParentDirectories(const WideString& path);
 
-// Deletes `directory` (no trailing separator) and everything under it, depth first, while its
-// listing is read. Directory links are removed as links, their targets left alone, and so is
-// `directory` itself when it is a link. Whatever cannot be deleted (a read-only file, say)
-// stays, with every directory above it.
+// One pass of removal: deletes `directory` (no trailing separator) and everything under it,
+// depth first, without recursion on the call stack. Every entry is opened inside its open parent
+// and never through a link: links (also `directory` itself when it is one) are removed as links,
+// their targets left alone; read-only entries are made writable first. A path that names a file
+// is left alone. True when nothing of the tree is left (or there was none); what could not be
+// deleted (a file another process holds, say) stays, with every directory above it.
+bool TryRemoveTree(const WideString& directory);
+
+// TryRemoveTree, and while something stays, again after short pauses (about 1.3 s in all), as a
+// directory can stay in use for a moment by a process that is ending.
 void RemoveTree(const WideString& directory);
 
 }  // namespace quillmar

@@ -1,18 +1,39 @@
 #include "bootstrap/boot_log.h"
 
+#include "platform/log_stream.h"
+#include "platform/process_info.h"
 #include "platform/temp_directory.h"
 
 namespace quillmar {
+namespace {
 
+// The open log, or null when there is none. Set once, before the worker starts.
 LogStream g_bootLog = nullptr;
 
+// The path, terminator included, must fit the 260-unit buffer the log is named in.
+bool FitsLogBuffer(const WideString& path) { return path.size() + 1 <= 260; }
+
+}  // namespace
+
+bool IsEarlierBootLog(const std::string& content) {
+  const std::string firstLine = std::string(kBootLogFirstLine) + "\r\n";
+  return content.size() <= kLogInspectionLimit && (content.empty() || content.compare(0, firstLine.size(), firstLine) == 0);
+}
+
 void OpenBootLog() {
-  WideString path;
-  if (!GetTempDirectory(&path)) return;
-  path += u"quillmar_bootstrap.log";
-  // The path, terminator included, must fit the 260-unit buffer the log is named in.
-  if (path.size() + 1 > 260) return;
-  g_bootLog = OpenLogStream(path);
+  // A process opens its log once; a test that runs the bootstrap again in one process gets the
+  // log of the new run, as a new process would.
+  CloseLogStream(g_bootLog);
+  g_bootLog = nullptr;
+  WideString temp;
+  if (!GetTempDirectory(&temp)) return;
+  WideString path = temp + u"quillmar_bootstrap.log";
+  if (!FitsLogBuffer(path)) return;
+  if (OpenLogStream(path, IsEarlierBootLog, &g_bootLog) != LogOpenResult::kHeld) return;
+  // Another running bootstrap writes the common name: this run keeps a whole log of its own.
+  std::string digits = std::to_string(CurrentProcessId());
+  path = temp + u"quillmar_bootstrap_" + WideString(digits.begin(), digits.end()) + u".log";
+  if (FitsLogBuffer(path)) OpenLogStream(path, IsEarlierBootLog, &g_bootLog);
 }
 
 void LogLine(const char* text) {

@@ -1,17 +1,24 @@
 // The boot log: one fixed ASCII line per milestone or failure, in the temporary directory.
 #pragma once
 
-#include "platform/log_stream.h"
+#include <string>
 
 namespace quillmar {
 
-// The open log, or null when it could not be opened. Set once, before the worker starts.
-extern LogStream g_bootLog;
+// The first line of every log.
+constexpr char kBootLogFirstLine[] = "[boot] Quillmar single-file bootstrap start";
 
-// Creates (or empties) "quillmar_bootstrap.log" in the temporary directory and keeps the stream
-// in g_bootLog; null when the directory is unknown, the path does not fit 260 units, or the
-// file cannot be opened.
+// Creates "quillmar_bootstrap.log" in the temporary directory, or empties it when it is a log of
+// an earlier run (IsEarlierBootLog), never following a link. When another running bootstrap
+// writes that log, this run writes "quillmar_bootstrap_<pid>.log" instead. Without a log (the
+// directory is unknown, the path does not fit 260 units, something else stands at the name)
+// every LogLine does nothing.
 void OpenBootLog();
+
+// Whether `content`, the first bytes of a file at the log's name, is a log of an earlier run,
+// which may be replaced: at most kLogInspectionLimit bytes, empty or beginning with the first
+// line and its CR LF.
+bool IsEarlierBootLog(const std::string& content);
 
 // Writes `text` as one line (CR LF on disk) and flushes; nothing when the log is not open.
 void LogLine(const char* text);

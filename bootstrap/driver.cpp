@@ -1,17 +1,14 @@
 #include "bootstrap/driver.h"
 
 #include <atomic>
-#include "archive/path_operations.h"
+
 #include "bootstrap/boot_log.h"
 #include "bootstrap/installer_launch.h"
 #include "bootstrap/package_format.h"
+#include "bootstrap/runtime_directory.h"
 #include "bootstrap/unpack_worker.h"
 #include "bootstrap/user_texts.h"
-#include "platform/decimal_text.h"
-#include "platform/directory_lock.h"
 #include "platform/failure_escape.h"
-#include "platform/file_system.h"
-#include "platform/process_info.h"
 #include "platform/temp_directory.h"
 #include "platform/user_interface.h"
 #include "platform/worker_thread.h"
@@ -20,47 +17,8 @@
 namespace quillmar {
 namespace {
 
-constexpr char16_t kRuntimeDirectoryName[] = u"QuillmarInstaller_Runtime";
-
 void RunWorkerThread(void* argument) {
-  auto* context = static_cast<WorkerContext*>(argument);
-  UnpackWorker(*context);
-  delete context;
-}
-
-WideString ProcessIdSuffix() {
-  return u"_" + DecimalText(CurrentProcessId());
-}
-
-struct RuntimeDirectoryChoice {
-  WideString path;     // the directory the run unpacks into
-  DirectoryLock lock;  // held for the whole run, so no other bootstrap touches the tree
-};
-
-// Removes what an earlier run left at `directory` and creates it afresh. True only when this
-// call made the directory: a run never unpacks into a directory (or a link) that it did not
-// create, which someone else may have planted there.
-bool MakeFreshDirectory(const WideString& directory) {
-  RemoveTree(directory);
-  return MakeDirectory(directory);
-}
-
-// Chooses and creates the runtime directory under `tempDirectory`: the base name when no other
-// bootstrap holds it and it can be made afresh, else the name with the process id, which no
-// other running process can hold (a tree an earlier process of the same id left there is
-// removed first). False when neither can be made; nothing is held then.
-bool PrepareRuntimeDirectory(const WideString& tempDirectory, RuntimeDirectoryChoice* choice) {
-  choice->path = tempDirectory + kRuntimeDirectoryName;
-  choice->lock = TryLockDirectory(choice->path);
-  if (choice->lock != nullptr && MakeFreshDirectory(choice->path)) return true;
-  ReleaseDirectoryLock(choice->lock);
-  choice->path += ProcessIdSuffix();
-  // Without a lock file (the temporary directory refuses one) the run still takes its own name.
-  choice->lock = TryLockDirectory(choice->path);
-  if (MakeFreshDirectory(choice->path)) return true;
-  ReleaseDirectoryLock(choice->lock);
-  choice->lock = nullptr;
-  return false;
+  UnpackWorker(*static_cast<WorkerContext*>(argument));
 }
 
 struct EntryRun {
@@ -87,7 +45,7 @@ int RunBootstrap(ModuleHandle module) {
   RestrictDllSearchToSystem();
   DeclarePerMonitorDpiAwareness();
   OpenBootLog();
-  LogLine("[boot] Quillmar single-file bootstrap start");
+  LogLine(kBootLogFirstLine);
 
   // The splash paints this value from its first paint on: 0 until the worker has inflated.
   std::atomic<std::int32_t> progress{0};
@@ -96,8 +54,8 @@ int RunBootstrap(ModuleHandle module) {
   // Without a temporary directory, or when no runtime directory of this run's own can be made
   // in it, there is nowhere to unpack: the run takes the failure path.
   WideString tempDirectory;
-  RuntimeDirectoryChoice runtime{WideString(), nullptr};
-  bool haveDirectory = GetTempDirectory(&tempDirectory) && PrepareRuntimeDirectory(tempDirectory, &runtime);
+  HeldRuntimeDirectory runtime{WideString(), nullptr};
+  bool haveDirectory = GetTempDirectory(&tempDirectory) && AcquireRuntimeDirectory(tempDirectory, &runtime);
   const WideString& runtimeDirectory = runtime.path;
   WideString installerPath = runtimeDirectory + u"\\" + kInstallerFileNameWide;
 
@@ -107,28 +65,29 @@ int RunBootstrap(ModuleHandle module) {
 
   std::atomic<bool> succeeded{false};
   if (haveDirectory) {
-    auto* context = new WorkerContext{module, splashWindow, progress, runtimeDirectory, succeeded, PrepareMessageQueue()};
-    ThreadHandle worker = StartWorkerThread(RunWorkerThread, context);
+    // The context lives here, on this stack, until after the join.
+    WorkerContext context{module, splashWindow, progress, runtimeDirectory, succeeded, PrepareMessageQueue()};
+    ThreadHandle worker = StartWorkerThread(RunWorkerThread, &context);
     if (worker != nullptr) {
       PumpMessagesUntil(kUnpackDoneMessage);
       JoinWorkerThread(worker);
     } else {
       // A worker that cannot start leaves the flag false: the unpack-failure path below.
-      delete context;
       LogLine("[error] worker not started");
     }
   }
   DestroyWindowHandle(splashWindow);
 
+  int exitCode = 1;
   if (!succeeded.load()) {
     ShowErrorBox(kBoxCaption, kUnpackFailureText);
-    if (haveDirectory) RemoveTree(runtimeDirectory);
-    ReleaseDirectoryLock(runtime.lock);
-    return 1;
+  } else {
+    exitCode = static_cast<int>(LaunchInstaller(installerPath, runtimeDirectory, runtime.lock));
   }
-  std::uint32_t exitCode = LaunchInstaller(installerPath, runtimeDirectory);
-  ReleaseDirectoryLock(runtime.lock);
-  return static_cast<int>(exitCode);
+  // The one end of the tree, whichever way the run went: after any box has been closed and after
+  // the installer has ended.
+  ReleaseRuntimeDirectory(&runtime);
+  return exitCode;
 }
 
 }  // namespace quillmar

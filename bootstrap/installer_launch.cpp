@@ -1,6 +1,5 @@
 #include "bootstrap/installer_launch.h"
 
-#include "archive/path_operations.h"
 #include "bootstrap/argument_tail.h"
 #include "bootstrap/boot_log.h"
 #include "bootstrap/user_texts.h"
@@ -9,19 +8,18 @@
 #include "platform/user_interface.h"
 
 namespace quillmar {
-std::uint32_t LaunchInstaller(const WideString& installerPath, const WideString& runtimeDirectory) {
+std::uint32_t LaunchInstaller(const WideString& installerPath, const WideString& runtimeDirectory,
+                              DirectoryLock runtimeLock) {
   WideString commandLine = BuildInstallerCommandLine(installerPath, GetArgumentTail());
   ChildProcess child{nullptr, nullptr};
   std::uint32_t error = 0;
-  if (StartChildProcess(installerPath, commandLine, runtimeDirectory, &child, &error)) {
+  if (StartChildProcess(installerPath, commandLine, runtimeDirectory, runtimeLock, &child, &error)) {
     LogLine("[boot] core launched");
     std::uint32_t exitCode = WaitForChildExit(child);
     LogLine("[boot] core exited");
-    RemoveTree(runtimeDirectory);
     return exitCode;
   }
   ShowErrorBox(kBoxCaption, LaunchFailureText(error));
-  RemoveTree(runtimeDirectory);
   return 2;
 }
 

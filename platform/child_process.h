@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/directory_lock.h"
 #include "platform/platform_types.h"
 
 namespace quillmar {
@@ -14,11 +15,16 @@ struct ChildProcess {
 
 // CreateProcessW(application, writable copy of commandLine, no security attributes, no handle
 // inheritance, flags 0, the inherited environment, currentDirectory, zeroed STARTUPINFOW with
-// only cb set). POSIX: fork and exec of `application` with the arguments that the Windows rules
-// split from `commandLine`, in `currentDirectory`. On failure returns false with the system's
-// error code (GetLastError; POSIX: errno mapped to the nearest Windows code).
+// only cb set). When `sharedLock` is not null, the child inherits that one handle and nothing
+// else, so it holds the lock for its whole life: handle inheritance TRUE, flags
+// EXTENDED_STARTUPINFO_PRESENT and a zeroed STARTUPINFOEXW whose attribute list holds only
+// PROC_THREAD_ATTRIBUTE_HANDLE_LIST with that handle. POSIX: fork and exec of `application` with
+// the arguments that the Windows rules split from `commandLine`, in `currentDirectory`; the lock's
+// descriptor is the only one left open across the exec. On failure returns false with the
+// system's error code (GetLastError; POSIX: errno mapped to the nearest Windows code).
 bool StartChildProcess(const WideString& application, const WideString& commandLine,
-                       const WideString& currentDirectory, ChildProcess* child, std::uint32_t* error);
+                       const WideString& currentDirectory, DirectoryLock sharedLock, ChildProcess* child,
+                       std::uint32_t* error);
 
 // Closes the thread handle, waits without a time limit, reads the exit code (0 when the query
 // fails) and closes the process handle.

@@ -28,7 +28,9 @@ std::uint32_t WindowsErrorFor(int code) {
 }  // namespace
 
 bool StartChildProcess(const WideString& application, const WideString& commandLine,
-                       const WideString& currentDirectory, ChildProcess* child, std::uint32_t* error) {
+                       const WideString& currentDirectory, DirectoryLock sharedLock, ChildProcess* child,
+                       std::uint32_t* error) {
+  int sharedDescriptor = sharedLock != nullptr ? static_cast<int>(reinterpret_cast<intptr_t>(sharedLock) - 1) : -1;
   std::string program = ToNativePath(application);
   std::string directory = ToNativePath(currentDirectory);
   std::vector<std::string> arguments;
@@ -55,7 +57,9 @@ bool StartChildProcess(const WideString& application, const WideString& commandL
   if (pid == 0) {
     close(report[0]);
     int failure = 0;
-    if (chdir(directory.c_str()) != 0) {
+    if (sharedDescriptor >= 0 && fcntl(sharedDescriptor, F_SETFD, 0) != 0) {
+      failure = errno;
+    } else if (chdir(directory.c_str()) != 0) {
       failure = errno;
     } else {
       setenv("QUILLMAR_RAW_COMMAND_LINE", rawLine.c_str(), 1);

@@ -1,6 +1,9 @@
-// Marks a runtime directory as in use by this process, for as long as the process holds it.
-// The mark is a lock file beside the directory ("<directory>.lock"), so the directory itself
-// holds exactly what was unpacked into it.
+// Marks a runtime directory as in use for as long as this process, or a child it hands the mark
+// to, lives. The mark is a named kernel object (POSIX: an abstract socket address), so taking
+// it creates, opens or deletes no file: nothing planted at any name in the temporary directory
+// is touched. The name is made from the identity of the directory's parent (volume and file id,
+// so every spelling of the temporary directory gives the same name) and the directory's own
+// name. The mark goes away with its last holder, also when that holder is killed.
 #pragma once
 
 #include "platform/platform_types.h"
@@ -9,13 +12,14 @@ namespace quillmar {
 
 using DirectoryLock = void*;  // null: not held
 
-// Takes the lock of `directory`. Windows: CreateFileW of the lock file with share mode 0 and
-// FILE_FLAG_DELETE_ON_CLOSE, so a second holder is refused and the file goes away with the
-// handle, also when the process is killed. POSIX: an exclusive flock on the lock file.
-// Null when another process holds it or the lock file cannot be made.
+// Takes the mark of `directory` (an absolute path, no trailing separator; it need not exist, its
+// parent must). Windows: CreateEventW on "Global\QuillmarRuntime.<volume>.<file id>.<name>",
+// refused when the event exists already (or belongs to a more privileged holder). POSIX: bind of
+// an abstract Unix socket address made the same way. Null when another process holds it or the
+// mark cannot be made.
 DirectoryLock TryLockDirectory(const WideString& directory);
 
-// Gives the lock up and removes the lock file; nothing for null.
+// Gives this process's hold up; a child that was handed the mark keeps it. Nothing for null.
 void ReleaseDirectoryLock(DirectoryLock lock);
 
 }  // namespace quillmar

@@ -1,52 +1,46 @@
 #include "platform/directory_lock.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdio>
 #include <string>
 
 #include "platform/posix_path.h"
 
 namespace quillmar {
-namespace {
-
-struct HeldLock {
-  int descriptor;    // the locked lock file
-  std::string path;  // its name, removed on release
-};
-
-}  // namespace
 
 DirectoryLock TryLockDirectory(const WideString& directory) {
-  std::string path = ToNativePath(directory + u".lock");
-  // A holder removes the file as it lets go; a lock taken on a file that was removed meanwhile
-  // guards nothing, so the name is checked to still lead to the locked file, else try again.
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (descriptor < 0) return nullptr;
-    if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-      close(descriptor);
-      return nullptr;
-    }
-    struct stat held;
-    struct stat named;
-    if (fstat(descriptor, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
-        held.st_dev == named.st_dev) {
-      return new HeldLock{descriptor, path};
-    }
+  size_t cut = directory.find_last_of(u"\\/");
+  if (cut == WideString::npos || cut + 1 >= directory.size()) return nullptr;
+  std::string parent = ToNativePath(directory.substr(0, cut));
+  struct stat identity;
+  if (stat(parent.empty() ? "/" : parent.c_str(), &identity) != 0) return nullptr;
+
+  // An abstract address (first byte NUL) lives in no file system and is freed with the last
+  // descriptor bound to it.
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  int length = std::snprintf(address.sun_path + 1, sizeof(address.sun_path) - 1, "quillmar-runtime/%lx/%lx/%s",
+                             static_cast<unsigned long>(identity.st_dev), static_cast<unsigned long>(identity.st_ino),
+                             WideToUtf8(directory.substr(cut + 1)).c_str());
+  if (length < 0 || static_cast<size_t>(length) >= sizeof(address.sun_path) - 1) return nullptr;
+  int descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (descriptor < 0) return nullptr;
+  socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + static_cast<size_t>(length));
+  if (bind(descriptor, reinterpret_cast<const sockaddr*>(&address), size) != 0) {
     close(descriptor);
+    return nullptr;
   }
-  return nullptr;
+  // The descriptor plus one, so descriptor 0 is not mistaken for null.
+  return reinterpret_cast<DirectoryLock>(static_cast<intptr_t>(descriptor) + 1);
 }
 
 void ReleaseDirectoryLock(DirectoryLock lock) {
-  if (lock == nullptr) return;
-  auto* held = static_cast<HeldLock*>(lock);
-  unlink(held->path.c_str());
-  close(held->descriptor);
-  delete held;
+  if (lock != nullptr) close(static_cast<int>(reinterpret_cast<intptr_t>(lock) - 1));
 }
 
 }  // namespace quillmar

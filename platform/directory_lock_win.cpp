@@ -2,14 +2,40 @@
 
 #include <windows.h>
 
+#include <cwchar>
+
 #include "platform/system_path_win.h"
 
 namespace quillmar {
 
 DirectoryLock TryLockDirectory(const WideString& directory) {
-  HANDLE file = CreateFileW(ToSystemPath(directory + u".lock").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  return file == INVALID_HANDLE_VALUE ? nullptr : file;
+  size_t cut = directory.find_last_of(u"\\/");
+  if (cut == WideString::npos || cut + 1 >= directory.size()) return nullptr;
+  WideString parent = directory.substr(0, cut);
+  if (parent.size() == 2 && parent[1] == u':') parent += u'\\';
+  HANDLE folder = CreateFileW(ToSystemPath(parent).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return nullptr;
+  BY_HANDLE_FILE_INFORMATION identity;
+  bool known = GetFileInformationByHandle(folder, &identity) != 0;
+  CloseHandle(folder);
+  if (!known) return nullptr;
+
+  // Global, so that runs of the same user in other sessions see the mark too.
+  wchar_t prefix[64];
+  std::swprintf(prefix, 64, L"Global\\QuillmarRuntime.%08lX.%08lX%08lX.", identity.dwVolumeSerialNumber,
+                identity.nFileIndexHigh, identity.nFileIndexLow);
+  std::wstring name = prefix;
+  name.append(reinterpret_cast<const wchar_t*>(directory.c_str()) + cut + 1);
+  if (name.size() >= MAX_PATH) return nullptr;
+  HANDLE mark = CreateEventW(nullptr, TRUE, FALSE, name.c_str());
+  if (mark == nullptr) return nullptr;  // held by a holder whose object we may not open
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(mark);
+    return nullptr;
+  }
+  return mark;
 }
 
 void ReleaseDirectoryLock(DirectoryLock lock) {

@@ -13,6 +13,11 @@ namespace quillmar {
 // CreateDirectoryW(path, no security attributes); POSIX mkdir 0777. True when it was created.
 bool MakeDirectory(const WideString& path);
 
+// Creates the directory so that only administrators and the system can enter it: Windows
+// CreateDirectoryW with the protected DACL "D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)" (no inherited
+// entries; everything made inside inherits the two); POSIX mkdir 0700. True when it was created.
+bool MakeProtectedDirectory(const WideString& path);
+
 // Whether `path` names an existing directory (GetFileAttributesW; POSIX stat).
 bool IsDirectory(const WideString& path);
 

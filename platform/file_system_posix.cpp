@@ -17,6 +17,11 @@ bool MakeDirectory(const WideString& path) {
   return mkdir(ToNativePath(path).c_str(), 0777) == 0;
 }
 
+bool MakeProtectedDirectory(const WideString& path) {
+  if (FaultInjected(FaultPoint::kMakeDirectory)) return false;
+  return mkdir(ToNativePath(path).c_str(), 0700) == 0;
+}
+
 bool IsDirectory(const WideString& path) {
   struct stat info;
   return stat(ToNativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);

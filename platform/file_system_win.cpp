@@ -1,6 +1,7 @@
 #include "platform/file_system.h"
 
 #include <windows.h>
+#include <sddl.h>
 
 #include "platform/system_path_win.h"
 
@@ -8,6 +9,18 @@ namespace quillmar {
 
 bool MakeDirectory(const WideString& path) {
   return CreateDirectoryW(ToSystemPath(path).c_str(), nullptr) != 0;
+}
+
+bool MakeProtectedDirectory(const WideString& path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)", SDDL_REVISION_1,
+                                                            &descriptor, nullptr)) {
+    return false;
+  }
+  SECURITY_ATTRIBUTES security = {sizeof(security), descriptor, FALSE};
+  bool made = CreateDirectoryW(ToSystemPath(path).c_str(), &security) != 0;
+  LocalFree(descriptor);
+  return made;
 }
 
 bool IsDirectory(const WideString& path) {

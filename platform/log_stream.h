@@ -1,17 +1,38 @@
-// The buffered text stream behind the boot log.
+// The file behind the boot log. It is opened so that it never follows a link and never empties
+// a file that is not a log of an earlier run; a log that another running process writes is left
+// to it.
 #pragma once
+
+#include <string>
 
 #include "platform/platform_types.h"
 
 namespace quillmar {
 
-using LogStream = void*;  // a runtime-library FILE*; null when not open
+using LogStream = void*;  // the open log file; null when not open
 
-// Windows: _wfopen(path, L"w"): create or truncate, text mode. POSIX: fopen(path, "w").
-LogStream OpenLogStream(const WideString& path);
+enum class LogOpenResult {
+  kOpened,   // this run writes the file
+  kHeld,     // another running process writes a log there
+  kRefused,  // something else is there (a link, a directory, a file that is no earlier log), or no file can be made
+};
 
-// Writes `text` and one line end, CR LF on disk, then flushes. Windows: the text and "\n" (fputs,
-// fputc) in text mode; POSIX: fprintf("%s\r\n"). The text is only ever an argument, never a format.
+// The most of an existing file that is read to decide whether it is an earlier log.
+constexpr size_t kLogInspectionLimit = 4096;
+
+// Opens `path` for this run's log. A new file is created (Windows: CreateFileW with CREATE_NEW,
+// FILE_FLAG_OPEN_REPARSE_POINT, shared for reading only, so that a second writer is refused; POSIX:
+// O_CREAT | O_EXCL | O_NOFOLLOW and an exclusive flock). An existing file is opened without
+// following a link and taken only when it is a plain file with a single name that nobody else
+// holds and `isEarlierLog` accepts its first kLogInspectionLimit + 1 bytes; it is then emptied.
+LogOpenResult OpenLogStream(const WideString& path, bool (*isEarlierLog)(const std::string& content),
+                            LogStream* stream);
+
+// Closes the log file; nothing for null.
+void CloseLogStream(LogStream stream);
+
+// Writes `text` and CR LF at once (Windows: WriteFile; POSIX: write); nothing is buffered, so
+// the file is complete at every moment. The text is written as it is, never used as a format.
 void WriteLogStreamLine(LogStream stream, const char* text);
 
 }  // namespace quillmar

@@ -1,19 +1,78 @@
 #include "platform/log_stream.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/posix_path.h"
 
 namespace quillmar {
+namespace {
 
-LogStream OpenLogStream(const WideString& path) {
-  return std::fopen(ToNativePath(path).c_str(), "w");
+LogStream StreamOf(int descriptor) {
+  return reinterpret_cast<LogStream>(static_cast<intptr_t>(descriptor) + 1);
+}
+
+bool HoldsEarlierLog(int descriptor, bool (*isEarlierLog)(const std::string&)) {
+  struct stat info;
+  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (info.st_nlink != 1) return false;  // a second name may lead to anybody's file
+  std::string content(kLogInspectionLimit + 1, '\0');
+  size_t got = 0;
+  while (got < content.size()) {
+    ssize_t done = read(descriptor, content.data() + got, content.size() - got);
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) return false;
+    if (done == 0) break;
+    got += static_cast<size_t>(done);
+  }
+  content.resize(got);
+  return isEarlierLog(content);
+}
+
+}  // namespace
+
+LogOpenResult OpenLogStream(const WideString& path, bool (*isEarlierLog)(const std::string& content),
+                            LogStream* stream) {
+  std::string native = ToNativePath(path);
+  // The flock stands for Windows' share mode: a second run that wants this log sees it held.
+  int descriptor = open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (descriptor >= 0) {
+    if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+      close(descriptor);  // another run opened the new file first and writes it
+      return LogOpenResult::kHeld;
+    }
+    *stream = StreamOf(descriptor);
+    return LogOpenResult::kOpened;
+  }
+  if (errno != EEXIST) return LogOpenResult::kRefused;
+  // O_NONBLOCK: a FIFO planted at the name must not stall the open.
+  descriptor = open(native.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return LogOpenResult::kRefused;
+  if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    close(descriptor);
+    return LogOpenResult::kHeld;
+  }
+  if (!HoldsEarlierLog(descriptor, isEarlierLog) || ftruncate(descriptor, 0) != 0 || lseek(descriptor, 0, SEEK_SET) != 0) {
+    close(descriptor);
+    return LogOpenResult::kRefused;
+  }
+  *stream = StreamOf(descriptor);
+  return LogOpenResult::kOpened;
+}
+
+void CloseLogStream(LogStream stream) {
+  if (stream != nullptr) close(static_cast<int>(reinterpret_cast<intptr_t>(stream) - 1));
 }
 
 void WriteLogStreamLine(LogStream stream, const char* text) {
-  FILE* file = static_cast<FILE*>(stream);
-  std::fprintf(file, "%s\r\n", text);
-  std::fflush(file);
+  std::string line = text;
+  line += "\r\n";
+  ssize_t ignored = write(static_cast<int>(reinterpret_cast<intptr_t>(stream) - 1), line.data(), line.size());
+  (void)ignored;
 }
 
 }  // namespace quillmar

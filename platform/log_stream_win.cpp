@@ -1,19 +1,64 @@
 #include "platform/log_stream.h"
 
-#include <cstdio>
+#include <windows.h>
+
+#include <cstring>
+
+#include "platform/system_path_win.h"
 
 namespace quillmar {
+namespace {
 
-LogStream OpenLogStream(const WideString& path) {
-  return _wfopen(reinterpret_cast<const wchar_t*>(path.c_str()), L"w");
+// Whether the open file is a plain file with one name whose first bytes `isEarlierLog` accepts.
+bool HoldsEarlierLog(HANDLE file, bool (*isEarlierLog)(const std::string&)) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info) || GetFileType(file) != FILE_TYPE_DISK) return false;
+  if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  if (info.nNumberOfLinks != 1) return false;  // a second name may lead to anybody's file
+  std::string content(kLogInspectionLimit + 1, '\0');
+  DWORD got = 0;
+  if (!ReadFile(file, content.data(), static_cast<DWORD>(content.size()), &got, nullptr)) return false;
+  content.resize(got);
+  return isEarlierLog(content);
+}
+
+}  // namespace
+
+LogOpenResult OpenLogStream(const WideString& path, bool (*isEarlierLog)(const std::string& content),
+                            LogStream* stream) {
+  std::wstring name = ToSystemPath(path);
+  // Shared for reading only: a second run that wants to write this log is refused while we run.
+  HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    *stream = file;
+    return LogOpenResult::kOpened;
+  }
+  DWORD error = GetLastError();
+  if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return LogOpenResult::kRefused;
+  file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return GetLastError() == ERROR_SHARING_VIOLATION ? LogOpenResult::kHeld : LogOpenResult::kRefused;
+  }
+  if (!HoldsEarlierLog(file, isEarlierLog) || SetFilePointer(file, 0, nullptr, FILE_BEGIN) != 0 ||
+      !SetEndOfFile(file)) {
+    CloseHandle(file);
+    return LogOpenResult::kRefused;
+  }
+  *stream = file;
+  return LogOpenResult::kOpened;
+}
+
+void CloseLogStream(LogStream stream) {
+  if (stream != nullptr) CloseHandle(static_cast<HANDLE>(stream));
 }
 
 void WriteLogStreamLine(LogStream stream, const char* text) {
-  FILE* file = static_cast<FILE*>(stream);
-  // The text and a line end, as fprintf("%s\n") writes them, without the formatter.
-  std::fputs(text, file);
-  std::fputc('\n', file);
-  std::fflush(file);
+  std::string line = text;
+  line += "\r\n";
+  DWORD written = 0;
+  WriteFile(static_cast<HANDLE>(stream), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
 }  // namespace quillmar

@@ -10,6 +10,10 @@ namespace quillmar {
 // GetCurrentProcessId; POSIX getpid.
 std::uint32_t CurrentProcessId();
 
+// Whether the process runs elevated (Windows: TokenElevation of its own token; POSIX: what
+// SetElevatedForTesting set, false by default).
+bool ProcessIsElevated();
+
 // GetCommandLineW: the raw command line as the process received it. POSIX: rebuilt from argv
 // by the Windows quoting rules (see command_line.h), from the arguments that
 // process_arguments_posix.h records.

@@ -6,17 +6,27 @@
 #include <vector>
 
 #include "platform/command_line.h"
+#include "platform/elevation_posix.h"
 #include "platform/posix_path.h"
 
 namespace quillmar {
 namespace {
 
 std::vector<WideString> g_arguments;
+bool g_elevated = false;
 
 }  // namespace
 
 std::uint32_t CurrentProcessId() {
   return static_cast<std::uint32_t>(getpid());
+}
+
+bool ProcessIsElevated() {
+  return g_elevated;
+}
+
+void SetElevatedForTesting(bool elevated) {
+  g_elevated = elevated;
 }
 
 WideString RawCommandLine() {

@@ -8,6 +8,17 @@ std::uint32_t CurrentProcessId() {
   return GetCurrentProcessId();
 }
 
+bool ProcessIsElevated() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  TOKEN_ELEVATION elevation = {};
+  DWORD size = 0;
+  bool elevated = GetTokenInformation(token, TokenElevation, &elevation, sizeof(elevation), &size) != 0 &&
+                  elevation.TokenIsElevated != 0;
+  CloseHandle(token);
+  return elevated;
+}
+
 WideString RawCommandLine() {
   return WideString(reinterpret_cast<const char16_t*>(GetCommandLineW()));
 }

@@ -170,27 +170,25 @@ TEST_F(RemoveTreeOnDisk, RemovesNestedTreeWithDotNames) {
   EXPECT_TRUE(test::ListTree(root).empty());
 }
 
-TEST_F(RemoveTreeOnDisk, ReadOnlyFileStaysWithItsAncestorsOnly) {
+TEST_F(RemoveTreeOnDisk, ReadOnlyEntriesGoWithTheRest) {
+  // A stale tree with read-only entries would otherwise stay for good and push every later run
+  // onto another name.
   Dir(u"t");
   Dir(u"t\\a");
   Dir(u"t\\a\\b");
   File(u"t\\a\\b\\locked.txt", "locked");
   File(u"t\\a\\b\\sibling.txt");
-  Dir(u"t\\a\\b\\sub");
-  File(u"t\\a\\b\\sub\\x");
-  File(u"t\\a\\other.txt");
-  Dir(u"t\\branch");
-  File(u"t\\branch\\y");
+  Dir(u"t\\sealed");
+  File(u"t\\sealed\\inside.txt");
   File(u"t\\top.txt");
   test::SetReadOnly(At(u"t\\a\\b\\locked.txt"), true);
+  test::SetReadOnly(At(u"t\\top.txt"), true);
+  test::SetReadOnly(At(u"t\\sealed"), true);
 
-  RemoveTree(At(u"t"));
+  EXPECT_TRUE(TryRemoveTree(At(u"t")));
 
-  std::vector<WideString> expected = {u"t", u"t\\a", u"t\\a\\b", u"t\\a\\b\\locked.txt"};
-  EXPECT_EQ(test::ListTree(root), expected);
-  std::string bytes;
-  ASSERT_TRUE(test::ReadWholeFile(At(u"t\\a\\b\\locked.txt"), &bytes));
-  EXPECT_EQ(bytes, "locked");  // no attribute was changed to delete it
+  EXPECT_EQ(KindOf(At(u"t")), PathKind::kMissing);
+  EXPECT_TRUE(test::ListTree(root).empty());
 }
 
 TEST_F(RemoveTreeOnDisk, DirectoryLinkIsRemovedAsALink) {

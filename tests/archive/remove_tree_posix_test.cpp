@@ -1,27 +1,56 @@
 // Tree removal on the host's own file system, where names and links can be what Windows does
-// not allow.
+// not allow, and where a test can swap a directory for a link at the worst moment. Wine shows a
+// Unix link as the file it leads to, so these rules are proven here.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "archive/path_operations.h"
+#include "platform/fault_injection_posix.h"
 #include "platform/posix_path.h"
+#include "platform/tree_node.h"
 
 namespace quillmar {
 namespace {
 
 namespace fs = std::filesystem;
 
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 class RemoveTreeOnHost : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/quillmar-remove-XXXXXX";
     root_ = mkdtemp(pattern);
+    DisarmAllFaults();
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override {
+    DisarmAllFaults();
+    fs::remove_all(root_);
+  }
+  WideString At(const std::string& relative) const { return FromNativePath((root_ / relative).string()); }
+
+  // A directory outside the tree whose file must survive every removal.
+  void MakeVictim() {
+    fs::create_directory(root_ / "victim");
+    std::ofstream(root_ / "victim" / "precious.txt") << "not the tree's";
+  }
+  void ExpectVictimIntact() const {
+    EXPECT_EQ(ReadFile(root_ / "victim" / "precious.txt"), "not the tree's");
+  }
+
   fs::path root_;  // scratch directory of the test
 };
 
@@ -35,13 +64,133 @@ TEST_F(RemoveTreeOnHost, TreeThatIsItselfALinkLosesOnlyTheLink) {
 }
 
 TEST_F(RemoveTreeOnHost, NameWithABackslashNeverReachesAFileOutside) {
-  // "..\\outside.txt" is one name here; joined as a path it would lead to the sibling file.
+  // "..\\outside.txt" is one name here; joined into a path it would lead to the sibling file.
+  // Opened inside its directory as the one component it is, it goes with the tree.
   fs::create_directory(root_ / "tree");
   std::ofstream(root_ / "tree" / "..\\outside.txt") << "inside";
   std::ofstream(root_ / "outside.txt") << "outside";
   RemoveTree(FromNativePath((root_ / "tree").string()));
-  EXPECT_TRUE(fs::exists(root_ / "outside.txt"));
-  EXPECT_TRUE(fs::exists(root_ / "tree" / "..\\outside.txt"));
+  EXPECT_EQ(ReadFile(root_ / "outside.txt"), "outside");
+  EXPECT_FALSE(fs::exists(root_ / "tree"));
+}
+
+TEST_F(RemoveTreeOnHost, LinksInsideTheTreeGoAsLinks) {
+  MakeVictim();
+  fs::create_directories(root_ / "tree" / "sub");
+  fs::create_directory_symlink(root_ / "victim", root_ / "tree" / "to-directory");
+  fs::create_symlink(root_ / "victim" / "precious.txt", root_ / "tree" / "sub" / "to-file");
+  fs::create_symlink(root_ / "nowhere", root_ / "tree" / "dangling");
+  EXPECT_TRUE(TryRemoveTree(At("tree")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "tree")));
+  ExpectVictimIntact();
+}
+
+// What RemoveTree does with each entry, one step at a time, with the swap an attacker would make
+// between the listing and the opening: the entry is opened inside the listed directory without
+// following the link, so the link goes and the victim stays.
+TEST_F(RemoveTreeOnHost, DirectorySwappedForALinkAfterTheListingGoesAsTheLink) {
+  MakeVictim();
+  fs::create_directories(root_ / "tree" / "sub");
+  std::ofstream(root_ / "tree" / "sub" / "mine.txt") << "mine";
+  TreeNode top;
+  ASSERT_TRUE(OpenTreeNode(At("tree"), &top));
+  std::vector<WideString> names;
+  ASSERT_TRUE(ListTreeDirectory(top, &names));
+  ASSERT_EQ(names, std::vector<WideString>{u"sub"});
+
+  fs::rename(root_ / "tree" / "sub", root_ / "moved-away");
+  fs::create_directory_symlink(root_ / "victim", root_ / "tree" / "sub");
+
+  TreeNode child;
+  ASSERT_TRUE(OpenTreeChild(top, u"sub", &child));
+  EXPECT_EQ(child.kind, NodeKind::kLink);
+  EXPECT_TRUE(DeleteTreeNode(&top, u"sub", &child));
+  CloseTreeNode(&top);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "tree" / "sub")));
+  ExpectVictimIntact();
+}
+
+TEST_F(RemoveTreeOnHost, TreeMovedAwayWhileOpenIsStillTheOneWorkedOn) {
+  // The open directory is what counts, not its old path: once the tree is open, a link put in
+  // its place leads nowhere.
+  MakeVictim();
+  fs::create_directory(root_ / "tree");
+  std::ofstream(root_ / "tree" / "precious.txt") << "the tree's own";
+  TreeNode top;
+  ASSERT_TRUE(OpenTreeNode(At("tree"), &top));
+  fs::rename(root_ / "tree", root_ / "moved-away");
+  fs::create_directory_symlink(root_ / "victim", root_ / "tree");
+
+  TreeNode child;
+  ASSERT_TRUE(OpenTreeChild(top, u"precious.txt", &child));
+  EXPECT_TRUE(DeleteTreeNode(&top, u"precious.txt", &child));
+  CloseTreeNode(&top);
+  EXPECT_FALSE(fs::exists(root_ / "moved-away" / "precious.txt"));
+  ExpectVictimIntact();
+}
+
+TEST_F(RemoveTreeOnHost, DirectoryStillInUseIsRemovedByALaterPass) {
+  // The first removal of the top directory fails, as it does on Windows while an ending
+  // process still has it as its current directory; the next pass removes it.
+  fs::create_directories(root_ / "tree" / "a");
+  std::ofstream(root_ / "tree" / "a" / "f") << "x";
+  ArmFault(FaultPoint::kRemoveDirectory, 2);  // call 1 removes "a", call 2 the top
+  RemoveTree(At("tree"));
+  EXPECT_FALSE(fs::exists(root_ / "tree"));
+  EXPECT_EQ(FaultCalls(FaultPoint::kRemoveDirectory), 3u);
+}
+
+TEST_F(RemoveTreeOnHost, SinglePassReportsWhatStayed) {
+  fs::create_directories(root_ / "tree" / "a");
+  ArmFault(FaultPoint::kRemoveDirectory, 1);
+  EXPECT_FALSE(TryRemoveTree(At("tree")));
+  EXPECT_TRUE(fs::exists(root_ / "tree" / "a"));
+  EXPECT_TRUE(TryRemoveTree(At("tree")));
+  EXPECT_FALSE(fs::exists(root_ / "tree"));
+}
+
+struct DeepRemoval {
+  WideString top;  // the tree to remove
+};
+
+void* RemoveOnSmallStack(void* argument) {
+  RemoveTree(static_cast<DeepRemoval*>(argument)->top);
+  return nullptr;
+}
+
+TEST_F(RemoveTreeOnHost, DeepTreeNeedsNoCallStack) {
+  // 3000 levels on a thread with 256 KiB of stack: a removal that recursed per level would run
+  // out of it. Each level holds one open descriptor while it is worked on.
+  constexpr int kDepth = 3000;
+  rlimit files;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+  if (files.rlim_max != RLIM_INFINITY && files.rlim_max < kDepth + 64) GTEST_SKIP() << "too few descriptors";
+  rlimit raised = files;
+  raised.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &raised);
+
+  fs::create_directory(root_ / "tree");
+  int level = open((root_ / "tree").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int i = 0; i < kDepth && level >= 0; ++i) {
+    mkdirat(level, "d", 0755);
+    int next = openat(level, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(level);
+    level = next;
+  }
+  ASSERT_GE(level, 0);
+  close(openat(level, "leaf.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  close(level);
+
+  DeepRemoval removal{At("tree")};
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 256 * 1024);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attributes, RemoveOnSmallStack, &removal), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  setrlimit(RLIMIT_NOFILE, &files);
+  EXPECT_FALSE(fs::exists(root_ / "tree"));
 }
 
 }  // namespace

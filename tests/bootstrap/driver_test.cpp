@@ -1,9 +1,17 @@
 // The whole run through the host layer: package resource to exit code, log and disk.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +22,7 @@
 #include "bootstrap/driver.h"
 #include "bootstrap/package_container.h"
 #include "platform/directory_lock.h"
+#include "platform/elevation_posix.h"
 #include "platform/fault_injection_posix.h"
 #include "platform/posix_path.h"
 #include "platform/process_arguments_posix.h"
@@ -51,6 +60,9 @@ class DriverTest : public ::testing::Test {
     temp_ = mkdtemp(pattern);
     setenv("TMPDIR", temp_.c_str(), 1);
     DisarmAllFaults();
+    SetElevatedForTesting(false);
+    unsetenv("QUILLMAR_TEST_SLEEP_MS");
+    unsetenv("QUILLMAR_TEST_DONE");
     char program[] = "bootstrap";
     char* argv[] = {program, nullptr};
     SetPosixArguments(1, argv);
@@ -58,6 +70,7 @@ class DriverTest : public ::testing::Test {
   void TearDown() override {
     SetDataResourceForTesting(kPackageResourceId, nullptr, 0, false);
     DisarmAllFaults();
+    SetElevatedForTesting(false);
     fs::remove_all(temp_);
     fs::remove(temp_.string() + ".record");
   }
@@ -252,9 +265,170 @@ TEST_F(DriverTest, LogBlockedByADirectoryChangesNothingElse) {
 }
 
 TEST_F(DriverTest, LogOfAnEarlierRunIsReplaced) {
-  std::ofstream(temp_ / "quillmar_bootstrap.log") << std::string(5000, 'x');
+  std::ofstream(temp_ / "quillmar_bootstrap.log", std::ios::binary)
+      << LogOf({"[boot] Quillmar single-file bootstrap start", "[boot] package loaded", "[boot] inflate ok",
+                "[boot] extract ok", "[boot] core launched", "[boot] core exited"});
   EXPECT_EQ(Run(), 1);
   EXPECT_EQ(Log(), LogOf({"[boot] Quillmar single-file bootstrap start", "[error] package resource missing"}));
+}
+
+std::string PidLogName() { return "quillmar_bootstrap_" + std::to_string(getpid()) + ".log"; }
+
+TEST_F(DriverTest, WhatIsNoEarlierLogIsNeverWrittenThrough) {
+  // At the log's name: a link to someone's file, a second name of it, a file of the user's, a
+  // FIFO. Each stays as it was; the run goes on without a log.
+  struct Planted {
+    const char* label;
+    void (*plant)(const fs::path& log, const fs::path& victim);
+  };
+  const Planted cases[] = {
+      {"symbolic link", [](const fs::path& log, const fs::path& victim) { fs::create_symlink(victim, log); }},
+      {"dangling link", [](const fs::path& log, const fs::path& victim) {
+         fs::create_symlink(victim.string() + ".missing", log);
+       }},
+      {"hard link", [](const fs::path& log, const fs::path& victim) { fs::create_hard_link(victim, log); }},
+      {"user's file", [](const fs::path& log, const fs::path&) { std::ofstream(log) << "my notes\n"; }},
+      {"fifo", [](const fs::path& log, const fs::path&) { mkfifo(log.c_str(), 0644); }},
+  };
+  for (const Planted& planted : cases) {
+    SCOPED_TRACE(planted.label);
+    fs::path victim = temp_.string() + ".victim";
+    std::ofstream(victim) << "[boot] Quillmar single-file bootstrap start\r\nsomeone's file\n";
+    planted.plant(temp_ / "quillmar_bootstrap.log", victim);
+    fs::file_status before = fs::symlink_status(temp_ / "quillmar_bootstrap.log");
+    Embed(InstallerPackage(9));
+    EXPECT_EQ(Run(), 9);
+    EXPECT_EQ(ReadFile(victim), "[boot] Quillmar single-file bootstrap start\r\nsomeone's file\n");
+    EXPECT_EQ(fs::symlink_status(temp_ / "quillmar_bootstrap.log").type(), before.type());
+    if (std::string(planted.label) == "user's file") EXPECT_EQ(Log(), "my notes\n");
+    EXPECT_FALSE(fs::exists(temp_ / PidLogName()));
+    EXPECT_FALSE(fs::exists(temp_ / "QuillmarInstaller_Runtime"));
+    fs::remove(temp_ / "quillmar_bootstrap.log");
+    fs::remove(victim);
+  }
+}
+
+TEST_F(DriverTest, LogHeldByAnotherRunGivesThisRunALogOfItsOwn) {
+  // Another run writes the common log: it holds it as an open, locked file. This run writes a
+  // whole log under its process id and leaves the other one alone.
+  std::ofstream(temp_ / "quillmar_bootstrap.log") << "[boot] Quillmar single-file bootstrap start\r\n";
+  int other = open((temp_ / "quillmar_bootstrap.log").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  Embed(InstallerPackage(0));
+  EXPECT_EQ(Run(), 0);
+  close(other);
+  EXPECT_EQ(Log(), "[boot] Quillmar single-file bootstrap start\r\n");
+  EXPECT_EQ(ReadFile(temp_ / PidLogName()),
+            LogOf({"[boot] Quillmar single-file bootstrap start", "[boot] package loaded", "[boot] inflate ok",
+                   "[boot] extract ok", "[boot] core launched", "[boot] core exited"}));
+}
+
+TEST_F(DriverTest, LockTouchesNoFileAtAnyName) {
+  // The lock is no file: whatever stands at the names a lock file would have stays as it is,
+  // and the run takes the base name.
+  std::ofstream(temp_.string() + ".victim") << "precious";
+  fs::create_symlink(temp_.string() + ".victim", temp_ / "QuillmarInstaller_Runtime.lock");
+  std::ofstream(temp_ / ("QuillmarInstaller_Runtime_" + std::to_string(getpid()) + ".lock")) << "user's";
+  Embed(InstallerPackage(0));
+  EXPECT_EQ(Run(), 0);
+  EXPECT_NE(Record().find("cwd " + temp_.string() + "/QuillmarInstaller_Runtime\n"), std::string::npos);
+  EXPECT_EQ(ReadFile(temp_.string() + ".victim"), "precious");
+  EXPECT_TRUE(fs::is_symlink(temp_ / "QuillmarInstaller_Runtime.lock"));
+  EXPECT_EQ(ReadFile(temp_ / ("QuillmarInstaller_Runtime_" + std::to_string(getpid()) + ".lock")), "user's");
+  fs::remove(temp_.string() + ".victim");
+}
+
+TEST_F(DriverTest, StaleProcessIdTreesGoUnlessAProcessHoldsThem) {
+  std::ofstream(temp_.string() + ".victim") << "precious";
+  fs::create_directories(temp_ / "QuillmarInstaller_Runtime_4242" / "deep");
+  std::ofstream(temp_ / "QuillmarInstaller_Runtime_4242" / "deep" / "locked.txt") << "read-only";
+  fs::permissions(temp_ / "QuillmarInstaller_Runtime_4242" / "deep" / "locked.txt", fs::perms::owner_read);
+  fs::create_symlink(temp_.string() + ".victim", temp_ / "QuillmarInstaller_Runtime_4242" / "link");
+  fs::create_directories(temp_ / "QuillmarInstaller_Runtime_77");
+  std::ofstream(temp_ / "QuillmarInstaller_Runtime_77" / "running.txt") << "an installer still runs here";
+  DirectoryLock held = TryLockDirectory(FromNativePath(temp_.string() + "/QuillmarInstaller_Runtime_77"));
+  ASSERT_NE(held, nullptr);
+  for (const char* other : {"QuillmarInstaller_Runtime_", "QuillmarInstaller_Runtime_12x", "QuillmarInstaller_Runtime_old",
+                            "quillmarinstaller_runtime_5"}) {
+    fs::create_directory(temp_ / other);
+  }
+  Embed(InstallerPackage(0));
+  EXPECT_EQ(Run(), 0);
+  ReleaseDirectoryLock(held);
+  std::vector<std::string> left = Leftovers();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"QuillmarInstaller_Runtime_", "QuillmarInstaller_Runtime_12x",
+                                            "QuillmarInstaller_Runtime_77", "QuillmarInstaller_Runtime_old",
+                                            "quillmarinstaller_runtime_5"}));
+  EXPECT_EQ(ReadFile(temp_ / "QuillmarInstaller_Runtime_77" / "running.txt"), "an installer still runs here");
+  EXPECT_EQ(ReadFile(temp_.string() + ".victim"), "precious");
+  fs::remove(temp_.string() + ".victim");
+}
+
+TEST_F(DriverTest, ElevatedRunsMakeATreeOnlyTheOwnerCanEnter) {
+  // The host's stand-in for the protected DACL is mode 0700; Wine cannot enforce a DACL, so the
+  // rule that an elevated run asks for it is proven here.
+  mode_t previous = umask(022);
+  std::ofstream(temp_ / "QuillmarInstaller_Runtime") << "in the way: the process-id name is protected too";
+  for (bool elevated : {false, true}) {
+    SCOPED_TRACE(elevated ? "elevated" : "not elevated");
+    SetElevatedForTesting(elevated);
+    Embed(InstallerPackage(0));
+    EXPECT_EQ(Run(), 0);
+    EXPECT_NE(Record().find(elevated ? "access 0700\n" : "access 0755\n"), std::string::npos) << Record();
+  }
+  umask(previous);
+}
+
+TEST_F(DriverTest, InstallerKeepsTheTreeInUseAfterItsBootstrapWasKilled) {
+  // A bootstrap process runs an installer that sleeps; the bootstrap is killed. Its installer
+  // still holds the tree's lock, so the next run leaves that tree alone and takes its own name;
+  // once the installer has ended, a later run removes the stale tree.
+  std::vector<std::uint8_t> first = InstallerPackage(0, {{"first/data.txt", '0', "the first run's"}});
+  fs::path packageFile = temp_.string() + ".package";
+  std::ofstream(packageFile, std::ios::binary).write(reinterpret_cast<const char*>(first.data()), first.size());
+  fs::path done = temp_.string() + ".done";
+  setenv("QUILLMAR_TEST_SLEEP_MS", "3000", 1);
+  setenv("QUILLMAR_TEST_DONE", done.c_str(), 1);
+  setenv("QUILLMAR_PACKAGE_FILE", packageFile.c_str(), 1);
+  pid_t bootstrap = fork();
+  if (bootstrap == 0) {
+    execl(QUILLMAR_HOST_BOOTSTRAP, QUILLMAR_HOST_BOOTSTRAP, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  unsetenv("QUILLMAR_PACKAGE_FILE");
+  ASSERT_GT(bootstrap, 0);
+  for (int i = 0; i < 500 && Record().find("file first/data.txt") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NE(Record().find("file first/data.txt"), std::string::npos) << "the first installer did not start";
+  kill(bootstrap, SIGKILL);
+  waitpid(bootstrap, nullptr, 0);
+
+  unsetenv("QUILLMAR_TEST_SLEEP_MS");
+  unsetenv("QUILLMAR_TEST_DONE");
+  Embed(InstallerPackage(5, {{"second.txt", '0', "the second run's"}}));
+  EXPECT_EQ(Run(), 5);
+  std::string own = "cwd " + temp_.string() + "/QuillmarInstaller_Runtime_" + std::to_string(getpid()) + "\n";
+  EXPECT_NE(Record().find(own), std::string::npos) << Record();
+  EXPECT_EQ(ReadFile(temp_ / "QuillmarInstaller_Runtime" / "first" / "data.txt"), "the first run's");
+  EXPECT_TRUE(fs::exists(temp_ / "QuillmarInstaller_Runtime" / "QuillmarInstaller.exe"));
+
+  for (int i = 0; i < 1000 && !fs::exists(done); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists(done));
+  WideString base = FromNativePath(temp_.string() + "/QuillmarInstaller_Runtime");
+  DirectoryLock free = nullptr;
+  for (int i = 0; i < 500 && (free = TryLockDirectory(base)) == nullptr; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NE(free, nullptr) << "the lock outlived the installer";
+  ReleaseDirectoryLock(free);
+  Embed(InstallerPackage(0));
+  EXPECT_EQ(Run(), 0);
+  EXPECT_NE(Record().find("cwd " + temp_.string() + "/QuillmarInstaller_Runtime\n"), std::string::npos);
+  EXPECT_TRUE(Leftovers().empty());
+  fs::remove(packageFile);
+  fs::remove(done);
 }
 
 }  // namespace

@@ -24,6 +24,10 @@ bool SplashWindowExists();
 void VisitFiles(const std::filesystem::path& root,
                 const std::function<void(const std::string& relative, const std::filesystem::path& file)>& visit);
 
+// Who may enter `directory`: Windows: its DACL as SDDL, as the system reads it back; host: its
+// permission bits in octal.
+std::string DirectoryAccess(const std::filesystem::path& directory);
+
 // The program's own file.
 std::filesystem::path OwnExecutablePath(const char* argv0);
 

@@ -1,6 +1,9 @@
 #include "tests/e2e/installer_probe.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <cstdlib>
 
@@ -24,6 +27,14 @@ void VisitFiles(const std::filesystem::path& root,
   for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
     if (item.is_regular_file()) visit(item.path().lexically_relative(root).generic_string(), item.path());
   }
+}
+
+std::string DirectoryAccess(const std::filesystem::path& directory) {
+  struct stat info;
+  if (stat(directory.c_str(), &info) != 0) return "?";
+  char text[16];
+  std::snprintf(text, sizeof(text), "%04o", static_cast<unsigned>(info.st_mode & 07777));
+  return text;
 }
 
 std::filesystem::path OwnExecutablePath(const char*) {

@@ -1,7 +1,10 @@
 #include "tests/e2e/installer_probe.h"
 
 #include <windows.h>
+#include <sddl.h>
 #include <tlhelp32.h>
+
+#include <vector>
 
 namespace quillmar {
 
@@ -93,6 +96,23 @@ void VisitFiles(const std::filesystem::path& root,
                 const std::function<void(const std::string& relative, const std::filesystem::path& file)>& visit) {
   // The "\\?\" form lifts the 260-character limit for everything below.
   VisitBelow(L"\\\\?\\" + std::filesystem::absolute(root).wstring(), "", visit);
+}
+
+std::string DirectoryAccess(const std::filesystem::path& directory) {
+  DWORD size = 0;
+  GetFileSecurityW(directory.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+  std::vector<unsigned char> descriptor(size);
+  if (size == 0 || !GetFileSecurityW(directory.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), size, &size)) {
+    return "?";
+  }
+  wchar_t* text = nullptr;
+  if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor.data(), SDDL_REVISION_1,
+                                                            DACL_SECURITY_INFORMATION, &text, nullptr)) {
+    return "?";
+  }
+  std::string result = ToUtf8(text);
+  LocalFree(text);
+  return result;
 }
 
 std::filesystem::path OwnExecutablePath(const char*) {

@@ -1,10 +1,13 @@
 // Test-side stand-in for an installer. It records what it was given and exits with a chosen code:
 //   QUILLMAR_TEST_REPORT     file that receives the record (UTF-8): "cmdline <raw command line>",
 //                            "cwd <current directory>", "splash <0|1>" (a splash window existed at
-//                            its start; always 0 on the host), then "file <path> <size> <hash>"
+//                            its start; always 0 on the host), "access <who may enter the current
+//                            directory>" and "parent_access <the same for its parent>", then
+//                            "file <path> <size> <hash>"
 //                            for every file under the directory of the program, path relative with '/'
 //   QUILLMAR_TEST_EXIT_CODE  the exit code (decimal, unsigned 32-bit), default 0
 //   QUILLMAR_TEST_SLEEP_MS   sleep this long before exiting
+//   QUILLMAR_TEST_DONE       file written (empty) right before exiting
 //   QUILLMAR_TEST_READONLY   make this file (relative to the program's directory) read-only
 //   QUILLMAR_TEST_TERMINATE  when "1", end by being terminated instead of returning
 //   QUILLMAR_TEST_SPLASH_EXIT_CODE  exit with this code instead when the splash still existed
@@ -51,6 +54,8 @@ int main(int, char** argv) {
   record += "cwd " + PathText(std::filesystem::current_path()) + "\n";
   bool splash = quillmar::SplashWindowExists();
   record += std::string("splash ") + (splash ? "1" : "0") + "\n";
+  record += "access " + quillmar::DirectoryAccess(std::filesystem::current_path()) + "\n";
+  record += "parent_access " + quillmar::DirectoryAccess(std::filesystem::current_path().parent_path()) + "\n";
   std::filesystem::path self = quillmar::OwnExecutablePath(argv[0]);
   std::vector<std::string> files;
   quillmar::VisitFiles(self.parent_path(), [&](const std::string& relative, const std::filesystem::path& file) {
@@ -70,6 +75,7 @@ int main(int, char** argv) {
                                      std::filesystem::perms::group_write | std::filesystem::perms::others_write,
                                  std::filesystem::perm_options::remove);
   }
+  if (const char* done = std::getenv("QUILLMAR_TEST_DONE")) std::ofstream(std::filesystem::u8path(done)) << "";
   const char* code = std::getenv("QUILLMAR_TEST_EXIT_CODE");
   unsigned exitCode = static_cast<unsigned>(code != nullptr ? std::strtoul(code, nullptr, 10) : 0);
   const char* splashCode = std::getenv("QUILLMAR_TEST_SPLASH_EXIT_CODE");

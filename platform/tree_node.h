@@ -1,0 +1,44 @@
+// The entries of a tree, opened one at a time relative to their open parent directory and never
+// through a link: what removal needs to stay inside the tree, also while someone swaps a
+// directory in it for a link. Windows: NtCreateFile relative to the parent's handle with
+// FILE_OPEN_REPARSE_POINT, listing and deletion on the handles themselves; POSIX: openat with
+// O_NOFOLLOW, unlinkat in the parent.
+#pragma once
+
+#include <vector>
+
+#include "platform/platform_types.h"
+
+namespace quillmar {
+
+enum class NodeKind {
+  kFile,       // anything that is neither a directory nor a link
+  kDirectory,  // a real directory
+  kLink,       // a symbolic link, junction or other reparse point, opened as itself
+};
+
+struct TreeNode {
+  void* handle;   // the open entry (POSIX: a descriptor plus one); null when not open
+  NodeKind kind;  // what the open entry is
+};
+
+// Opens `path` itself; a link at `path` is opened as the link. False when nothing is there or it
+// cannot be opened.
+bool OpenTreeNode(const WideString& path, TreeNode* node);
+
+// Opens the entry `name` (one component) of the open directory `parent`, a link as the link.
+bool OpenTreeChild(const TreeNode& parent, const WideString& name, TreeNode* node);
+
+// The names in the open directory, "." and ".." left out. False when it cannot be read.
+bool ListTreeDirectory(const TreeNode& directory, std::vector<WideString>* names);
+
+// Deletes the open entry and closes it: a read-only attribute is cleared first, a link goes as
+// itself, a directory only when it is empty. `parent` is the open directory that holds it, or
+// null for an entry opened by OpenTreeNode; `name` is its name there (for null: its path).
+// Windows: delete disposition on the entry's own handle; POSIX: unlinkat of `name` in `parent`.
+bool DeleteTreeNode(const TreeNode* parent, const WideString& name, TreeNode* node);
+
+// Closes the entry without deleting it.
+void CloseTreeNode(TreeNode* node);
+
+}  // namespace quillmar

@@ -1,0 +1,103 @@
+#include "platform/tree_node.h"
+
+#include <windows.h>
+#include <winternl.h>
+
+#include "platform/system_path_win.h"
+
+namespace quillmar {
+namespace {
+
+// Enough to list, inspect, clear the attributes of and delete any entry we opened.
+constexpr ACCESS_MASK kNodeAccess = DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES |
+                                    SYNCHRONIZE;
+constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool Classify(HANDLE handle, TreeNode* node) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) {
+    CloseHandle(handle);
+    return false;
+  }
+  node->handle = handle;
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    node->kind = NodeKind::kLink;
+  } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    node->kind = NodeKind::kDirectory;
+  } else {
+    node->kind = NodeKind::kFile;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool OpenTreeNode(const WideString& path, TreeNode* node) {
+  HANDLE handle = CreateFileW(ToSystemPath(path).c_str(), kNodeAccess, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  return Classify(handle, node);
+}
+
+bool OpenTreeChild(const TreeNode& parent, const WideString& name, TreeNode* node) {
+  // The name is resolved inside the parent we hold, so no path above it is walked again.
+  if (name.empty() || name.size() * sizeof(wchar_t) > 0xFFFF) return false;
+  UNICODE_STRING objectName;
+  objectName.Buffer = const_cast<PWSTR>(reinterpret_cast<const wchar_t*>(name.c_str()));
+  objectName.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  objectName.MaximumLength = objectName.Length;
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &objectName, OBJ_CASE_INSENSITIVE, static_cast<HANDLE>(parent.handle),
+                             nullptr);
+  IO_STATUS_BLOCK status;
+  HANDLE handle = nullptr;
+  NTSTATUS result = NtCreateFile(&handle, kNodeAccess, &attributes, &status, nullptr, 0, kShareAll, FILE_OPEN,
+                                 FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT,
+                                 nullptr, 0);
+  if (result < 0) return false;
+  return Classify(handle, node);
+}
+
+bool ListTreeDirectory(const TreeNode& directory, std::vector<WideString>* names) {
+  names->clear();
+  alignas(8) unsigned char buffer[16384];
+  for (;;) {
+    if (!GetFileInformationByHandleEx(static_cast<HANDLE>(directory.handle), FileFullDirectoryInfo, buffer,
+                                      sizeof(buffer))) {
+      return GetLastError() == ERROR_NO_MORE_FILES;
+    }
+    size_t offset = 0;
+    for (;;) {
+      const auto* entry = reinterpret_cast<const FILE_FULL_DIR_INFO*>(buffer + offset);
+      WideString name(reinterpret_cast<const char16_t*>(entry->FileName), entry->FileNameLength / sizeof(wchar_t));
+      if (name != u"." && name != u"..") names->push_back(name);
+      if (entry->NextEntryOffset == 0) break;
+      offset += entry->NextEntryOffset;
+    }
+  }
+}
+
+bool DeleteTreeNode(const TreeNode*, const WideString&, TreeNode* node) {
+  HANDLE handle = static_cast<HANDLE>(node->handle);
+  FILE_BASIC_INFO basic;
+  if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof(basic)) &&
+      (basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
+    // A read-only entry refuses deletion; as a recursive delete does, clear the attribute first.
+    FILE_BASIC_INFO cleared = {};
+    cleared.FileAttributes = basic.FileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    if (cleared.FileAttributes == 0) cleared.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    SetFileInformationByHandle(handle, FileBasicInfo, &cleared, sizeof(cleared));
+  }
+  FILE_DISPOSITION_INFO disposition = {TRUE};
+  bool deleted = SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof(disposition)) != 0;
+  CloseHandle(handle);
+  node->handle = nullptr;
+  return deleted;
+}
+
+void CloseTreeNode(TreeNode* node) {
+  if (node->handle != nullptr) CloseHandle(static_cast<HANDLE>(node->handle));
+  node->handle = nullptr;
+}
+
+}  // namespace quillmar
