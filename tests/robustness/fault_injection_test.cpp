@@ -134,6 +134,9 @@ std::string FilesSeen(const std::string& record) {
 
 TEST_P(FaultInjectionTest, EveryFaultEndsSoundOrAsACleanFailure) {
   std::uint64_t calls = 0;
+  // A first run opens the process's log; every later run replaces it, so from the second run on
+  // a run that leaves nothing open leaves the count as it found it.
+  Run(GetParam().point, 0, nullptr);
   RunOutcome clean = Run(GetParam().point, 0, &calls);
   ASSERT_EQ(clean.exitCode, 42) << clean.log << clean.boxes;
   ASSERT_GT(calls, 0u);
