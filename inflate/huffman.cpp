@@ -31,7 +31,7 @@ std::int32_t DecodeSymbol(BitReader& reader, const HuffmanTable& table) {
   std::int32_t index = 0;  // place in `symbol` of the first symbol of the current length
   for (int length = 1; length <= kMaxCodeLength; ++length) {
     std::int32_t bit = ReadBit(reader);
-    if (bit < 0) return -1;
+    if (bit < 0) return kSymbolInputEnd;
     code |= bit;
     std::int32_t count = table.count[length];
     if (code - first < count) return table.symbol[index + (code - first)];
@@ -39,7 +39,7 @@ std::int32_t DecodeSymbol(BitReader& reader, const HuffmanTable& table) {
     first = (first + count) * 2;
     code *= 2;
   }
-  return -2;  // no code matched within 15 bits
+  return kSymbolNoCode;
 }
 
 }  // namespace quillmar

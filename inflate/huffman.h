@@ -26,8 +26,12 @@ void BuildHuffmanTable(HuffmanTable& table, const std::uint8_t* lengths, std::in
 // The two codes of fixed-Huffman blocks, built afresh from kFixedLengths on every call.
 void BuildFixedTables(HuffmanTable& literalLength, HuffmanTable& distance);
 
+// What DecodeSymbol gives when it fails.
+constexpr std::int32_t kSymbolInputEnd = -1;  // the input ran out before a code matched
+constexpr std::int32_t kSymbolNoCode = -2;    // no code matched within kMaxCodeLength bits
+
 // Decodes one symbol, one bit at a time, first bit as the code's most significant bit.
-// Negative when the input runs out before a code matched or when none matched within 15 bits.
+// kSymbolInputEnd or kSymbolNoCode on failure.
 std::int32_t DecodeSymbol(BitReader& reader, const HuffmanTable& table);
 
 }  // namespace quillmar

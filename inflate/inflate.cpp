@@ -114,6 +114,29 @@ inline bool DecodeEntry(BitInput& in, const std::uint32_t* table, std::uint32_t 
   return true;
 }
 
+// Why DecodeEntry refused the next symbol, from the same bits (it leaves the input as it was):
+// a code whose bits or extra bits are not all there is cut by the input's end; the code of a
+// symbol that never occurs is a bad symbol; bits that begin no code are an incomplete code once
+// kMaxCodeLength bits are there, and cut by the input's end before that, as the bit-serial
+// decoder, which reads that many bits before it gives up, tells them apart.
+__attribute__((noinline, cold)) InflateFailure DecodeEntryFailure(const BitInput& in, const std::uint32_t* table,
+                                                                  std::uint32_t tableBits) {
+  std::uint64_t bits = in.buffer;
+  std::uint32_t entry = table[LowBits(bits, tableBits)];
+  std::uint32_t used = 0;
+  if (entry & kEntrySubTable) {
+    used = tableBits;
+    entry = table[(entry >> 16) + LowBits(bits >> tableBits, (entry >> 8) & 63)];
+  }
+  used += entry & kEntryConsumeMask;
+  if (entry & (kEntryLiteral | kEntryValue | kEntryEndOfBlock)) return InflateFailure::kTruncatedInput;
+  if ((entry & kEntryConsumeMask) != 0) {
+    return used > in.count ? InflateFailure::kTruncatedInput : InflateFailure::kBadSymbol;
+  }
+  return in.count >= static_cast<std::uint32_t>(kMaxCodeLength) ? InflateFailure::kIncompleteCode
+                                                                 : InflateFailure::kTruncatedInput;
+}
+
 // The caller's bytes just ahead of the output position. The main loop's copies write whole
 // words and may run up to kCopyOvershoot bytes past the end of a match; those bytes are written
 // again by later symbols, and whatever is left of them when the loop ends is put back from here,
@@ -171,7 +194,14 @@ struct Inflater {
   std::uint8_t codeLengthLengths[kCodeLengthSymbolCount];
   std::uint8_t codeLengths[kMaxCodeLengthList];
   OutputShadow shadow;     // the caller's bytes ahead of the output while the main loop runs
+  InflateFailure failure;  // why the decode failed, once it has
 };
+
+// The one way out on failure: records why and gives false.
+inline bool Fail(Inflater& s, InflateFailure reason) {
+  s.failure = reason;
+  return false;
+}
 
 static_assert(offsetof(Inflater, distance) == offsetof(Inflater, literalLength) + sizeof(Inflater::literalLength),
               "the distance table follows the literal/length table");
@@ -184,13 +214,13 @@ bool InflateStored(Inflater& s) {
   in.next -= in.count >> 3;
   in.buffer = 0;
   in.count = 0;
-  if (in.end - in.next < 4) return false;
+  if (in.end - in.next < 4) return Fail(s, InflateFailure::kTruncatedInput);
   std::uint32_t len = in.next[0] | static_cast<std::uint32_t>(in.next[1]) << 8;
   std::uint32_t nlen = in.next[2] | static_cast<std::uint32_t>(in.next[3]) << 8;
   in.next += 4;
-  if (nlen != (len ^ 0xFFFFu)) return false;
-  if (len > static_cast<std::uint64_t>(s.outEnd - s.out)) return false;
-  if (len > static_cast<std::uint64_t>(in.end - in.next)) return false;
+  if (nlen != (len ^ 0xFFFFu)) return Fail(s, InflateFailure::kBadStoredLength);
+  if (len > static_cast<std::uint64_t>(s.outEnd - s.out)) return Fail(s, InflateFailure::kOutputFull);
+  if (len > static_cast<std::uint64_t>(in.end - in.next)) return Fail(s, InflateFailure::kTruncatedInput);
   if (len != 0) std::memcpy(s.out, in.next, len);
   s.out += len;
   in.next += len;
@@ -201,12 +231,12 @@ bool ReadDynamicTables(Inflater& s) {
   std::uint32_t hlit, hdist, hclen;
   if (!ReadField(s.in, kHlitBits, &hlit) || !ReadField(s.in, kHdistBits, &hdist) ||
       !ReadField(s.in, kHclenBits, &hclen)) {
-    return false;
+    return Fail(s, InflateFailure::kTruncatedInput);
   }
   for (std::uint8_t& length : s.codeLengthLengths) length = 0;
   for (std::uint32_t j = 0; j < hclen + kMinCodeLengthCodes; ++j) {
     std::uint32_t v;
-    if (!ReadField(s.in, kCodeLengthCodeLengthBits, &v)) return false;
+    if (!ReadField(s.in, kCodeLengthCodeLengthBits, &v)) return Fail(s, InflateFailure::kTruncatedInput);
     s.codeLengthLengths[kCodeLengthOrder[j]] = static_cast<std::uint8_t>(v);
   }
   BuildDecodeTable(s.codeLengthLengths, kCodeLengthSymbolCount, DecodeTableKind::kCodeLength, kCodeLengthTableBits,
@@ -218,7 +248,9 @@ bool ReadDynamicTables(Inflater& s) {
   std::uint32_t i = 0;
   while (i < total) {
     std::uint32_t entry, symbol;
-    if (!DecodeEntry(s.in, s.codeLength, kCodeLengthTableBits, &entry, &symbol)) return false;
+    if (!DecodeEntry(s.in, s.codeLength, kCodeLengthTableBits, &entry, &symbol)) {
+      return Fail(s, DecodeEntryFailure(s.in, s.codeLength, kCodeLengthTableBits));
+    }
     if (symbol < 16) {
       s.codeLengths[i++] = static_cast<std::uint8_t>(symbol);
       continue;
@@ -226,14 +258,15 @@ bool ReadDynamicTables(Inflater& s) {
     std::uint8_t repeated = 0;
     std::uint32_t times, r;
     if (symbol == 16) {
-      if (!ReadField(s.in, 2, &r) || i == 0) return false;
+      if (!ReadField(s.in, 2, &r)) return Fail(s, InflateFailure::kTruncatedInput);
+      if (i == 0) return Fail(s, InflateFailure::kNoLengthToRepeat);
       repeated = s.codeLengths[i - 1];
       times = 3 + r;
     } else if (symbol == 17) {
-      if (!ReadField(s.in, 3, &r)) return false;
+      if (!ReadField(s.in, 3, &r)) return Fail(s, InflateFailure::kTruncatedInput);
       times = 3 + r;
     } else {
-      if (!ReadField(s.in, 7, &r)) return false;
+      if (!ReadField(s.in, 7, &r)) return Fail(s, InflateFailure::kTruncatedInput);
       times = 11 + r;
     }
     for (; times > 0 && i < total; --times) s.codeLengths[i++] = repeated;
@@ -436,6 +469,15 @@ __attribute__((always_inline)) inline RoundsEnd RunRounds(FastLoopState& f, cons
   return end;
 }
 
+// Why a run of rounds failed, from the entry it stopped at. Far from the input's end every
+// code's bits are there: a distance entry is one that reached before the output's start, an
+// entry without bits is bits that begin no code, any other the code of a symbol that never
+// occurs.
+__attribute__((noinline, cold)) InflateFailure RoundsFailure(std::uint32_t entry) {
+  if (entry & kEntryValue) return InflateFailure::kBadDistance;
+  return (entry & kEntryConsumeMask) == 0 ? InflateFailure::kIncompleteCode : InflateFailure::kBadSymbol;
+}
+
 // Literals and matches until the end-of-block symbol. Compiled twice (below): for the baseline
 // instruction set and for processors with BMI2, whose shifts and bit extracts shorten the
 // chain from one symbol to the next.
@@ -475,7 +517,7 @@ __attribute__((always_inline)) inline bool InflateCodesBody(Inflater& s) {
     s.in.buffer = f.buffer;
     s.in.count = f.count & 63;
     // After a failure nothing of the failing symbol has been written.
-    if (end == RoundsEnd::kFailed) return false;
+    if (end == RoundsEnd::kFailed) return Fail(s, RoundsFailure(f.entry));
     if (end == RoundsEnd::kEndOfBlock) {
       s.out = out;
       return true;
@@ -485,9 +527,11 @@ __attribute__((always_inline)) inline bool InflateCodesBody(Inflater& s) {
   // Near either end: one symbol at a time, every test as the reference makes it.
   for (;;) {
     std::uint32_t entry, value;
-    if (!DecodeEntry(s.in, literalLength, kLiteralLengthTableBits, &entry, &value)) return false;
+    if (!DecodeEntry(s.in, literalLength, kLiteralLengthTableBits, &entry, &value)) {
+      return Fail(s, DecodeEntryFailure(s.in, literalLength, kLiteralLengthTableBits));
+    }
     if (entry & kEntryLiteral) {
-      if (out == outEnd) return false;
+      if (out == outEnd) return Fail(s, InflateFailure::kOutputFull);
       *out++ = static_cast<std::uint8_t>(value);
       continue;
     }
@@ -496,10 +540,12 @@ __attribute__((always_inline)) inline bool InflateCodesBody(Inflater& s) {
       return true;
     }
     std::uint64_t length = value;
-    if (!DecodeEntry(s.in, distanceTable, kDistanceTableBits, &entry, &value)) return false;
+    if (!DecodeEntry(s.in, distanceTable, kDistanceTableBits, &entry, &value)) {
+      return Fail(s, DecodeEntryFailure(s.in, distanceTable, kDistanceTableBits));
+    }
     std::uint64_t distance = value;
-    if (distance > static_cast<std::uint64_t>(out - outStart)) return false;
-    if (length > static_cast<std::uint64_t>(outEnd - out)) return false;
+    if (distance > static_cast<std::uint64_t>(out - outStart)) return Fail(s, InflateFailure::kBadDistance);
+    if (length > static_cast<std::uint64_t>(outEnd - out)) return Fail(s, InflateFailure::kOutputFull);
     const std::uint8_t* from = out - distance;
     for (std::uint64_t k = 0; k < length; ++k) out[k] = from[k];
     out += length;
@@ -521,31 +567,45 @@ bool InflateCodes(Inflater& s) { return InflateCodesBaseline(s); }
 
 }  // namespace
 
-bool InflateRaw(const std::uint8_t* input, std::uint64_t inputLength, std::uint8_t* output,
-                std::uint64_t outputCapacity, std::uint64_t* produced) {
+bool InflateRawWithReason(const std::uint8_t* input, std::uint64_t inputLength, std::uint8_t* output,
+                          std::uint64_t outputCapacity, std::uint64_t* produced, InflateFailure* failure) {
   Inflater s;
   s.in = BitInput{input, input + inputLength, 0, 0};
   s.outStart = output;
   s.out = output;
   s.outEnd = output + outputCapacity;
+  s.failure = InflateFailure::kNone;
   for (;;) {
     std::uint32_t final, type;
-    if (!ReadField(s.in, 1, &final) || !ReadField(s.in, 2, &type)) return false;
     bool ok = false;
-    if (type == 0) {
+    if (!ReadField(s.in, 1, &final) || !ReadField(s.in, 2, &type)) {
+      Fail(s, InflateFailure::kTruncatedInput);
+    } else if (type == 0) {
       ok = InflateStored(s);
     } else if (type == 1) {
       BuildFixedDecodeTables(s);
       ok = InflateCodes(s);
     } else if (type == 2) {
       ok = ReadDynamicTables(s) && InflateCodes(s);
+    } else {
+      Fail(s, InflateFailure::kBadBlockType);
     }
-    if (!ok) return false;
+    if (!ok) {
+      *failure = s.failure;
+      return false;
+    }
     if (final == 1) {
       *produced = static_cast<std::uint64_t>(s.out - s.outStart);
+      *failure = InflateFailure::kNone;
       return true;
     }
   }
+}
+
+bool InflateRaw(const std::uint8_t* input, std::uint64_t inputLength, std::uint8_t* output,
+                std::uint64_t outputCapacity, std::uint64_t* produced) {
+  InflateFailure failure;
+  return InflateRawWithReason(input, inputLength, output, outputCapacity, produced, &failure);
 }
 
 }  // namespace quillmar

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "inflate/inflate_failure.h"
+
 namespace quillmar {
 
 // Decodes the raw DEFLATE stream input[0 .. inputLength) into output[0 .. outputCapacity).
@@ -11,5 +13,9 @@ namespace quillmar {
 // Reads nothing outside the input and writes nothing outside the output; no heap allocation.
 bool InflateRaw(const std::uint8_t* input, std::uint64_t inputLength, std::uint8_t* output,
                 std::uint64_t outputCapacity, std::uint64_t* produced);
+
+// InflateRaw, and why it failed: *failure is kNone after success.
+bool InflateRawWithReason(const std::uint8_t* input, std::uint64_t inputLength, std::uint8_t* output,
+                          std::uint64_t outputCapacity, std::uint64_t* produced, InflateFailure* failure);
 
 }  // namespace quillmar

@@ -61,30 +61,42 @@ struct StreamCase {
   const char* name;
   std::function<Bytes()> stream;
   std::uint64_t capacity;
-  bool ok;
-  std::string output;  // on success the produced bytes; on failure the bytes written before it
+  InflateFailure failure;  // why both decoders fail; kNone: they succeed
+  std::string output;      // on success the produced bytes; on failure the bytes written before it
+  bool ok() const { return failure == InflateFailure::kNone; }
 };
+
+constexpr InflateFailure kNone = InflateFailure::kNone;
+constexpr InflateFailure kTruncatedInput = InflateFailure::kTruncatedInput;
+constexpr InflateFailure kBadBlockType = InflateFailure::kBadBlockType;
+constexpr InflateFailure kBadStoredLength = InflateFailure::kBadStoredLength;
+constexpr InflateFailure kNoLengthToRepeat = InflateFailure::kNoLengthToRepeat;
+constexpr InflateFailure kIncompleteCode = InflateFailure::kIncompleteCode;
+constexpr InflateFailure kBadSymbol = InflateFailure::kBadSymbol;
+constexpr InflateFailure kBadDistance = InflateFailure::kBadDistance;
+constexpr InflateFailure kOutputFull = InflateFailure::kOutputFull;
 
 std::vector<StreamCase> Cases() {
   std::vector<StreamCase> cases;
-  auto add = [&](const char* name, std::uint64_t capacity, bool ok, std::string output, std::function<Bytes()> stream) {
-    cases.push_back({name, std::move(stream), capacity, ok, std::move(output)});
+  auto add = [&](const char* name, std::uint64_t capacity, InflateFailure failure, std::string output,
+                 std::function<Bytes()> stream) {
+    cases.push_back({name, std::move(stream), capacity, failure, std::move(output)});
   };
   auto bytes = [](Bytes b) { return [b] { return b; }; };
 
-  add("EmptyInput", 16, false, "", bytes({}));
-  add("FixedEndOfBlockOnly", 0, true, "", bytes({0x03, 0x00}));
-  add("FixedEndOfBlockOnlyWithRoom", 16, true, "", bytes({0x03, 0x00}));
-  add("StoredEmpty", 0, true, "", bytes({0x01, 0x00, 0x00, 0xFF, 0xFF}));
-  add("StoredBadComplement", 16, false, "", bytes({0x01, 0x00, 0x00, 0xFF, 0xFE}));
-  add("StoredTwoBytesThenFixedEnd", 2, true, "hi", bytes({0x00, 0x02, 0x00, 0xFD, 0xFF, 'h', 'i', 0x03, 0x00}));
-  add("StoredDoesNotFitCopiesNothing", 1, false, "", bytes({0x00, 0x02, 0x00, 0xFD, 0xFF, 'h', 'i', 0x03, 0x00}));
-  add("StoredLengthFieldsCut", 16, false, "", bytes({0x01, 0x00, 0x00, 0xFF}));
-  add("StoredDataCut", 16, false, "", bytes({0x01, 0x03, 0x00, 0xFC, 0xFF, 'a', 'b'}));
-  add("StoredDataExactlyAtEnd", 3, true, "abc", bytes({0x01, 0x03, 0x00, 0xFC, 0xFF, 'a', 'b', 'c'}));
-  add("TrailingBytesIgnored", 16, true, "", bytes({0x03, 0x00, 0xFF, 0xFF, 0x12}));
+  add("EmptyInput", 16, kTruncatedInput, "", bytes({}));
+  add("FixedEndOfBlockOnly", 0, kNone, "", bytes({0x03, 0x00}));
+  add("FixedEndOfBlockOnlyWithRoom", 16, kNone, "", bytes({0x03, 0x00}));
+  add("StoredEmpty", 0, kNone, "", bytes({0x01, 0x00, 0x00, 0xFF, 0xFF}));
+  add("StoredBadComplement", 16, kBadStoredLength, "", bytes({0x01, 0x00, 0x00, 0xFF, 0xFE}));
+  add("StoredTwoBytesThenFixedEnd", 2, kNone, "hi", bytes({0x00, 0x02, 0x00, 0xFD, 0xFF, 'h', 'i', 0x03, 0x00}));
+  add("StoredDoesNotFitCopiesNothing", 1, kOutputFull, "", bytes({0x00, 0x02, 0x00, 0xFD, 0xFF, 'h', 'i', 0x03, 0x00}));
+  add("StoredLengthFieldsCut", 16, kTruncatedInput, "", bytes({0x01, 0x00, 0x00, 0xFF}));
+  add("StoredDataCut", 16, kTruncatedInput, "", bytes({0x01, 0x03, 0x00, 0xFC, 0xFF, 'a', 'b'}));
+  add("StoredDataExactlyAtEnd", 3, kNone, "abc", bytes({0x01, 0x03, 0x00, 0xFC, 0xFF, 'a', 'b', 'c'}));
+  add("TrailingBytesIgnored", 16, kNone, "", bytes({0x03, 0x00, 0xFF, 0xFF, 0x12}));
 
-  add("StoredAfterFixedRealigns", 16, true, "ab", [] {
+  add("StoredAfterFixedRealigns", 16, kNone, "ab", [] {
     BitWriter w;
     Header(w, 0, 1);
     FixedText(w, "a");
@@ -94,27 +106,27 @@ std::vector<StreamCase> Cases() {
     w.Byte(1).Byte(0).Byte(0xFE).Byte(0xFF).Byte('b');  // LEN 1, NLEN, data
     return w.bytes;
   });
-  add("FixedLiterals", 16, true, "abc", [] {
+  add("FixedLiterals", 16, kNone, "abc", [] {
     BitWriter w;
     Header(w, 1, 1);
     FixedText(w, "abc");
     FixedLiteral(w, 256);
     return w.bytes;
   });
-  add("NonFinalLastBlock", 16, false, "a", [] {
+  add("NonFinalLastBlock", 16, kTruncatedInput, "a", [] {
     BitWriter w;
     Header(w, 0, 1);
     FixedText(w, "a");
     FixedLiteral(w, 256);
     return w.bytes;
   });
-  add("BlockType3", 16, false, "", [] {
+  add("BlockType3", 16, kBadBlockType, "", [] {
     BitWriter w;
     Header(w, 1, 3);
     w.Bits(0, 16);
     return w.bytes;
   });
-  add("BlockType3AfterBlock", 16, false, "a", [] {
+  add("BlockType3AfterBlock", 16, kBadBlockType, "a", [] {
     BitWriter w;
     Header(w, 0, 1);
     FixedText(w, "a");
@@ -135,14 +147,14 @@ std::vector<StreamCase> Cases() {
       return w.bytes;
     };
   };
-  add("DistanceEqualsPosition", 6, true, "abcabc", abcMatch(2));          // distance 3
-  add("DistanceOnePastPosition", 16, false, "abc", abcMatch(3));          // distance 4
-  add("OutputExactlyFull", 6, true, "abcabc", abcMatch(2));
-  add("OutputLarger", 106, true, "abcabc", abcMatch(2));
-  add("OutputOneShortWritesNothingOfTheMatch", 5, false, "abc", abcMatch(2));
-  add("OutputOneShortOfLiterals", 2, false, "ab", abcMatch(2));
+  add("DistanceEqualsPosition", 6, kNone, "abcabc", abcMatch(2));          // distance 3
+  add("DistanceOnePastPosition", 16, kBadDistance, "abc", abcMatch(3));          // distance 4
+  add("OutputExactlyFull", 6, kNone, "abcabc", abcMatch(2));
+  add("OutputLarger", 106, kNone, "abcabc", abcMatch(2));
+  add("OutputOneShortWritesNothingOfTheMatch", 5, kOutputFull, "abc", abcMatch(2));
+  add("OutputOneShortOfLiterals", 2, kOutputFull, "ab", abcMatch(2));
 
-  add("HistoryReachesIntoStoredBlock", 6, true, "xyxyxy", [] {
+  add("HistoryReachesIntoStoredBlock", 6, kNone, "xyxyxy", [] {
     BitWriter w;
     Header(w, 0, 0);
     w.Byte(2).Byte(0).Byte(0xFD).Byte(0xFF).Byte('x').Byte('y');  // stored "xy"
@@ -152,7 +164,7 @@ std::vector<StreamCase> Cases() {
     FixedLiteral(w, 256);
     return w.bytes;
   });
-  add("Length258FromOneLiteral", 259, true, std::string(259, 'x'), [] {
+  add("Length258FromOneLiteral", 259, kNone, std::string(259, 'x'), [] {
     BitWriter w;
     Header(w, 1, 1);
     FixedText(w, "x");
@@ -161,7 +173,7 @@ std::vector<StreamCase> Cases() {
     FixedLiteral(w, 256);
     return w.bytes;
   });
-  add("Symbol284WithExtra31Is258", 259, true, std::string(259, 'x'), [] {
+  add("Symbol284WithExtra31Is258", 259, kNone, std::string(259, 'x'), [] {
     BitWriter w;
     Header(w, 1, 1);
     FixedText(w, "x");
@@ -171,7 +183,7 @@ std::vector<StreamCase> Cases() {
     FixedLiteral(w, 256);
     return w.bytes;
   });
-  add("DistanceWithExtraBits", 12, true, "abcdefgcdefg", [] {
+  add("DistanceWithExtraBits", 12, kNone, "abcdefgcdefg", [] {
     BitWriter w;
     Header(w, 1, 1);
     FixedText(w, "abcdefg");
@@ -182,7 +194,7 @@ std::vector<StreamCase> Cases() {
     return w.bytes;
   });
   for (int symbol : {286, 287}) {
-    add(symbol == 286 ? "FixedLiteral286" : "FixedLiteral287", 16, false, "a", [symbol] {
+    add(symbol == 286 ? "FixedLiteral286" : "FixedLiteral287", 16, kBadSymbol, "a", [symbol] {
       BitWriter w;
       Header(w, 1, 1);
       FixedText(w, "a");
@@ -192,7 +204,7 @@ std::vector<StreamCase> Cases() {
     });
   }
   for (int symbol : {30, 31}) {
-    add(symbol == 30 ? "FixedDistance30" : "FixedDistance31", 16, false, "a", [symbol] {
+    add(symbol == 30 ? "FixedDistance30" : "FixedDistance31", 16, kIncompleteCode, "a", [symbol] {
       BitWriter w;
       Header(w, 1, 1);
       FixedText(w, "a");
@@ -216,27 +228,27 @@ std::vector<StreamCase> Cases() {
       return w.bytes;
     };
   };
-  add("DynamicHlitHdist31Accepted", 4, true, "aaaa", wide([=](BitWriter& w) {
+  add("DynamicHlitHdist31Accepted", 4, kNone, "aaaa", wide([=](BitWriter& w) {
         Symbol(w, wideLiterals, 'a');
         Symbol(w, wideLiterals, 257);   // length 3
         Symbol(w, wideDistances, 0);    // distance 1
         Symbol(w, wideLiterals, 256);
       }, 0));
   for (int symbol : {286, 287}) {
-    add(symbol == 286 ? "DynamicLiteral286" : "DynamicLiteral287", 16, false, "a", wide([=](BitWriter& w) {
+    add(symbol == 286 ? "DynamicLiteral286" : "DynamicLiteral287", 16, kBadSymbol, "a", wide([=](BitWriter& w) {
           Symbol(w, wideLiterals, 'a');
           Symbol(w, wideLiterals, symbol);
         }, 24));
   }
   for (int symbol : {30, 31}) {
-    add(symbol == 30 ? "DynamicDistance30" : "DynamicDistance31", 16, false, "a", wide([=](BitWriter& w) {
+    add(symbol == 30 ? "DynamicDistance30" : "DynamicDistance31", 16, kBadSymbol, "a", wide([=](BitWriter& w) {
           Symbol(w, wideLiterals, 'a');
           Symbol(w, wideLiterals, 257);
           Symbol(w, wideDistances, symbol);
         }, 24));
   }
 
-  add("RepeatSixteenFirst", 16, false, "", [] {
+  add("RepeatSixteenFirst", 16, kNoLengthToRepeat, "", [] {
     BitWriter w;
     DynamicStart(w, 1, 0, 0);
     CodeLengthSymbol(w, 16);
@@ -244,7 +256,7 @@ std::vector<StreamCase> Cases() {
     w.Bits(0, 32);
     return w.bytes;
   });
-  add("RepeatRunCutAtTheTotal", 1, true, "a", [] {
+  add("RepeatRunCutAtTheTotal", 1, kNone, "a", [] {
     // 258 lengths: 'a' and 256 get 1 bit; the one distance length comes from a run of 138 zeros.
     BitWriter w;
     DynamicStart(w, 1, 0, 0);
@@ -258,7 +270,7 @@ std::vector<StreamCase> Cases() {
     w.Code(1, 1);                                  // end of block
     return w.bytes;
   });
-  add("RepeatSixteenRunsIntoDistances", 5, true, "aaaaa", [] {
+  add("RepeatSixteenRunsIntoDistances", 5, kNone, "aaaaa", [] {
     // 258 literal/length and 2 distance lengths: 'a' 1 bit, 256 and 257 2 bits; a 16 after
     // 257 repeats its 2 into both distance lengths and is cut there.
     BitWriter w;
@@ -280,7 +292,7 @@ std::vector<StreamCase> Cases() {
 
   // An incomplete literal/length code: 'a' is 0, 256 is 10, and 11 begins no code.
   const Bytes incomplete = Lengths(257, {{'a', 1}, {256, 2}});
-  add("IncompleteCodeDecodes", 2, true, "aa", [=] {
+  add("IncompleteCodeDecodes", 2, kNone, "aa", [=] {
     BitWriter w;
     DynamicHeader(w, 1, incomplete, Bytes{1});
     Symbol(w, incomplete, 'a');
@@ -288,7 +300,7 @@ std::vector<StreamCase> Cases() {
     Symbol(w, incomplete, 256);
     return w.bytes;
   });
-  add("IncompleteCodeUnusedPrefixFails", 16, false, "a", [=] {
+  add("IncompleteCodeUnusedPrefixFails", 16, kIncompleteCode, "a", [=] {
     BitWriter w;
     DynamicHeader(w, 1, incomplete, Bytes{1});
     Symbol(w, incomplete, 'a');
@@ -296,7 +308,7 @@ std::vector<StreamCase> Cases() {
     w.Bits(0, 20);
     return w.bytes;
   });
-  add("IncompleteCodeUnusedPrefixAtInputEnd", 16, false, "a", [=] {
+  add("IncompleteCodeUnusedPrefixAtInputEnd", 16, kTruncatedInput, "a", [=] {
     BitWriter w;
     DynamicHeader(w, 1, incomplete, Bytes{1});
     Symbol(w, incomplete, 'a');
@@ -305,7 +317,7 @@ std::vector<StreamCase> Cases() {
   });
   // Over-subscribed: 256 is 0, 'a' 10, 'b' 11; 'c' has a 2-bit length too but no room.
   const Bytes oversubscribed = Lengths(257, {{256, 1}, {'a', 2}, {'b', 2}, {'c', 2}});
-  add("OverSubscribedCodeShorterCodesWin", 2, true, "ab", [=] {
+  add("OverSubscribedCodeShorterCodesWin", 2, kNone, "ab", [=] {
     BitWriter w;
     DynamicHeader(w, 1, oversubscribed, Bytes{1});
     w.Code(2, 2);  // 'a'
@@ -315,7 +327,7 @@ std::vector<StreamCase> Cases() {
   });
   // Three 1-bit distance codes: 0 is distance 1, 1 is distance 2, the third never comes out.
   const Bytes matchLiterals = Lengths(258, {{'a', 2}, {'b', 2}, {256, 2}, {257, 2}});
-  add("OverSubscribedDistanceCode", 5, true, "ababa", [=] {
+  add("OverSubscribedDistanceCode", 5, kNone, "ababa", [=] {
     BitWriter w;
     DynamicHeader(w, 1, matchLiterals, Bytes{1, 1, 1});
     Symbol(w, matchLiterals, 'a');
@@ -325,7 +337,7 @@ std::vector<StreamCase> Cases() {
     Symbol(w, matchLiterals, 256);
     return w.bytes;
   });
-  add("EmptyDistanceCodeFailsOnMatch", 16, false, "ab", [=] {
+  add("EmptyDistanceCodeFailsOnMatch", 16, kIncompleteCode, "ab", [=] {
     BitWriter w;
     DynamicHeader(w, 1, matchLiterals, Bytes{0});
     Symbol(w, matchLiterals, 'a');
@@ -334,14 +346,14 @@ std::vector<StreamCase> Cases() {
     w.Bits(0, 20);
     return w.bytes;
   });
-  add("NoEndOfBlockCodeNeverEnds", 16, false, std::string(12, 'a'), [] {
+  add("NoEndOfBlockCodeNeverEnds", 16, kTruncatedInput, std::string(12, 'a'), [] {
     const Bytes onlyA = Lengths(257, {{'a', 1}});
     BitWriter w;
     DynamicHeader(w, 1, onlyA, Bytes{1});  // 1364 bits
     w.Code(0, 12);  // twelve times 'a' up to the byte boundary, then the input ends
     return w.bytes;
   });
-  add("EmptyLiteralCodeFails", 16, false, "", [] {
+  add("EmptyLiteralCodeFails", 16, kIncompleteCode, "", [] {
     BitWriter w;
     DynamicHeader(w, 1, Bytes(257, 0), Bytes{1});
     w.Bits(0, 20);
@@ -372,7 +384,7 @@ std::vector<StreamCase> Cases() {
   };
   std::string deepText;
   for (int g = 0; g < deepGroups; ++g) deepText += "abcdefghijklmzzzz";
-  add("DeepCodesInTheMainLoop", deepText.size(), true, deepText, [=] {
+  add("DeepCodesInTheMainLoop", deepText.size(), kNone, deepText, [=] {
     BitWriter w;
     DynamicHeader(w, 1, deepLiterals, deepDistances);
     for (int g = 0; g < deepGroups; ++g) deepGroup(w, deepLiterals);
@@ -384,7 +396,7 @@ std::vector<StreamCase> Cases() {
   // it fails there.
   Bytes incompleteDeep = deepLiterals;
   incompleteDeep[256] = 0;
-  add("UnusedDeepCodeFailsInTheMainLoop", deepText.size(), false, deepText.substr(0, 15 * 17), [=] {
+  add("UnusedDeepCodeFailsInTheMainLoop", deepText.size(), kIncompleteCode, deepText.substr(0, 15 * 17), [=] {
     BitWriter w;
     DynamicHeader(w, 1, incompleteDeep, deepDistances);
     for (int g = 0; g < 15; ++g) deepGroup(w, incompleteDeep);
@@ -392,7 +404,7 @@ std::vector<StreamCase> Cases() {
     for (int k = 0; k < 16; ++k) w.Bits(0, 16);
     return w.bytes;
   });
-  add("DynamicHeaderCut", 16, false, "", [] {
+  add("DynamicHeaderCut", 16, kTruncatedInput, "", [] {
     BitWriter w;
     DynamicStart(w, 1, 0, 0);
     CodeLengthSymbol(w, 8);
@@ -414,7 +426,13 @@ TEST_P(InflateStream, GivesTheExpectedResult) {
   const DecoderCase& c = GetParam();
   Bytes stream = c.stream.stream();
   test::Outcome outcome = test::RunDecoder(c.decoder.inflate, stream, c.stream.capacity);
-  ASSERT_EQ(outcome.ok, c.stream.ok);
+  ASSERT_EQ(outcome.ok, c.stream.ok());
+  // The same call with the reason: the same result, and the expected cause.
+  test::Outcome reasoned = test::RunDecoderWithReason(c.decoder, stream, c.stream.capacity);
+  EXPECT_EQ(reasoned.ok, outcome.ok);
+  EXPECT_EQ(reasoned.produced, outcome.produced);
+  EXPECT_EQ(reasoned.output, outcome.output);
+  EXPECT_STREQ(test::FailureName(reasoned.failure), test::FailureName(c.stream.failure));
   std::uint64_t written = c.stream.output.size();
   if (outcome.ok) {
     EXPECT_EQ(outcome.produced, written);
@@ -441,11 +459,12 @@ INSTANTIATE_TEST_SUITE_P(HandMade, InflateStream, testing::ValuesIn(AllCases()),
                            return std::string(info.param.decoder.name) + "_" + info.param.stream.name;
                          });
 
-// Every cut of a hand-made stream that uses all its bytes fails and leaves *produced alone.
+// Every cut of a hand-made stream that uses all its bytes fails for want of input and leaves
+// *produced alone.
 TEST(InflateStreamCut, EveryCutFails) {
   for (const test::Decoder& decoder : test::Decoders()) {
     for (const StreamCase& c : Cases()) {
-      if (!c.ok) continue;
+      if (!c.ok()) continue;
       Bytes stream = c.stream();
       if (std::string(c.name) == "TrailingBytesIgnored") continue;
       for (std::size_t cut = 0; cut < stream.size(); ++cut) {
@@ -453,6 +472,9 @@ TEST(InflateStreamCut, EveryCutFails) {
         test::Outcome outcome = test::RunDecoder(decoder.inflate, shorter, c.capacity);
         EXPECT_FALSE(outcome.ok) << decoder.name << " " << c.name << " cut at " << cut;
         EXPECT_EQ(outcome.produced, test::kProducedUntouched);
+        EXPECT_STREQ(test::FailureName(test::RunDecoderWithReason(decoder, shorter, c.capacity).failure),
+                     "TruncatedInput")
+            << decoder.name << " " << c.name << " cut at " << cut;
       }
     }
   }

@@ -124,7 +124,8 @@ TEST(InflateZlibJoined, EmptyInput) {
   ExpectDecodes(test::ZlibDeflate(Bytes{}, 6, Z_DEFAULT_STRATEGY), Bytes{});
 }
 
-// Every cut of a few zlib streams fails, and *produced keeps the caller's value.
+// Every cut of a few zlib streams fails for want of input, and *produced keeps the caller's
+// value.
 TEST(InflateZlibCut, EveryByteOfAFewStreams) {
   struct Cut {
     DataKind kind;
@@ -143,9 +144,10 @@ TEST(InflateZlibCut, EveryByteOfAFewStreams) {
       Bytes shorter(stream.begin(), stream.begin() + length);
       std::vector<test::Outcome> outcomes;
       for (const test::Decoder& decoder : test::Decoders()) {
-        outcomes.push_back(test::RunDecoder(decoder.inflate, shorter, data.size()));
+        outcomes.push_back(test::RunDecoderWithReason(decoder, shorter, data.size()));
         ASSERT_FALSE(outcomes.back().ok) << decoder.name << " cut at " << length;
         ASSERT_EQ(outcomes.back().produced, test::kProducedUntouched);
+        ASSERT_EQ(outcomes.back().failure, InflateFailure::kTruncatedInput) << decoder.name << " cut at " << length;
       }
       // Both stop at the same point: the same bytes written, the rest of the buffer untouched.
       ASSERT_EQ(outcomes[0].output, outcomes[1].output) << "cut at " << length;

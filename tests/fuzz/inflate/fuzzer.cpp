@@ -1,7 +1,7 @@
 // Differential fuzz target for the DEFLATE decoder. The first two bytes of an input choose the
 // output capacity (little-endian, times 2); the rest is the raw stream. The fast decoder must
-// agree with the bit-serial reference on everything: the result, *produced and every byte of
-// the output buffer. zlib is the outside control: a stream that it decodes completely into
+// agree with the bit-serial reference on everything: the result, the failure reason, *produced
+// and every byte of the output buffer. zlib is the outside control: a stream that it decodes completely into
 // the same room must decode to the same bytes here; a stream accepted here that zlib refuses
 // must be one of the kinds this decoder tolerates on purpose.
 #include <cstdint>
@@ -49,9 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memset(reference.get(), 0xA5, capacity);
   std::uint64_t fastProduced = kUntouched;
   std::uint64_t referenceProduced = kUntouched;
-  bool fastOk = quillmar::InflateRaw(input.get(), length, fast.get(), capacity, &fastProduced);
-  bool referenceOk = quillmar::InflateRawReference(input.get(), length, reference.get(), capacity, &referenceProduced);
+  quillmar::InflateFailure fastFailure = quillmar::InflateFailure::kNone;
+  quillmar::InflateFailure referenceFailure = quillmar::InflateFailure::kNone;
+  bool fastOk = quillmar::InflateRawWithReason(input.get(), length, fast.get(), capacity, &fastProduced, &fastFailure);
+  bool referenceOk = quillmar::InflateRawReferenceWithReason(input.get(), length, reference.get(), capacity,
+                                                             &referenceProduced, &referenceFailure);
   Check(fastOk == referenceOk);
+  Check(fastFailure == referenceFailure);
+  Check(fastOk == (fastFailure == quillmar::InflateFailure::kNone));
   Check(fastProduced == referenceProduced);
   Check(std::memcmp(fast.get(), reference.get(), capacity) == 0);
   if (referenceOk) {
