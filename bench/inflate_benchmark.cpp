@@ -1,7 +1,8 @@
 // Decoding speed of InflateRaw beside zlib and libdeflate on the same zlib stream, each into a
 // preallocated buffer of the raw size. Usage: quillmar-inflate-bench CORPUS.zlib [benchmark flags]
 // After the benchmarks it prints, one per line, the best MB/s (10^6 bytes of output per second)
-// of each decoder and the ratios of InflateRaw to the other two.
+// of each decoder, the ratios of InflateRaw to the other two, the GB/s of the Adler-32 check over
+// the decoded bytes and its time as a share of InflateRaw's.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <zlib.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "inflate/adler32.h"
 #include "inflate/inflate.h"
 #include "inflate/inflate_reference.h"
 
@@ -23,9 +25,11 @@ namespace {
 std::vector<std::uint8_t> g_stream;        // the whole zlib stream
 std::vector<std::uint8_t> g_expected;      // the raw data, as zlib decodes it
 std::vector<std::uint8_t> g_output;        // the preallocated output buffer
-double g_bestSeconds[4] = {1e9, 1e9, 1e9, 1e9};  // per decoder, the fastest whole decode
+double g_bestSeconds[5] = {1e9, 1e9, 1e9, 1e9, 1e9};  // per decoder, the fastest whole decode
 
-enum Decoder { kInflateRaw, kZlib, kLibdeflate, kReference };
+// The decoders, and the Adler-32 check that the bootstrap runs over the decoded bytes.
+enum Decoder { kInflateRaw, kZlib, kLibdeflate, kReference, kAdler32 };
+std::uint32_t g_expectedAdler = 0;  // zlib's adler32 of the raw data
 
 __attribute__((noinline)) bool DecodeOnce(Decoder decoder) {
   const std::uint8_t* deflate = g_stream.data() + 2;
@@ -48,6 +52,8 @@ __attribute__((noinline)) bool DecodeOnce(Decoder decoder) {
       inflateEnd(&z);
       return result == Z_STREAM_END && z.total_out == g_output.size();
     }
+    case kAdler32:
+      return quillmar::Adler32(quillmar::kAdler32Start, g_output.data(), g_output.size()) == g_expectedAdler;
     case kLibdeflate: {
       static libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
       std::size_t produced = 0;
@@ -115,6 +121,7 @@ int main(int argc, char** argv) {
     }
   }
   g_output.assign(g_expected.size(), 0);
+  g_expectedAdler = static_cast<std::uint32_t>(adler32_z(adler32_z(0, nullptr, 0), g_expected.data(), g_expected.size()));
   if (once != nullptr) {
     // For instruction counting: the decode is DecodeOnce, the rest is set-up.
     const std::string name = once;
@@ -128,6 +135,8 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("InflateRaw", BM_Decode, kInflateRaw)->Unit(benchmark::kMillisecond)->MinTime(3);
   benchmark::RegisterBenchmark("zlib", BM_Decode, kZlib)->Unit(benchmark::kMillisecond)->MinTime(3);
   benchmark::RegisterBenchmark("libdeflate", BM_Decode, kLibdeflate)->Unit(benchmark::kMillisecond)->MinTime(3);
+  // Over the output buffer after the decoders wrote it, as in the bootstrap.
+  benchmark::RegisterBenchmark("Adler32", BM_Decode, kAdler32)->Unit(benchmark::kMillisecond)->MinTime(1);
   if (withReference) {
     benchmark::RegisterBenchmark("InflateRawReference", BM_Decode, kReference)->Unit(benchmark::kMillisecond)->MinTime(3);
   }
@@ -142,5 +151,7 @@ int main(int argc, char** argv) {
   if (withReference) std::printf("reference_mb_s %.1f\n", MegabytesPerSecond(kReference));
   std::printf("ratio_vs_zlib %.3f\n", MegabytesPerSecond(kInflateRaw) / MegabytesPerSecond(kZlib));
   std::printf("ratio_vs_libdeflate %.3f\n", MegabytesPerSecond(kInflateRaw) / MegabytesPerSecond(kLibdeflate));
+  std::printf("adler32_gb_s %.2f\n", MegabytesPerSecond(kAdler32) / 1000);
+  std::printf("adler32_share_of_decode %.4f\n", g_bestSeconds[kAdler32] / g_bestSeconds[kInflateRaw]);
   return 0;
 }

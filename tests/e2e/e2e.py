@@ -731,7 +731,9 @@ HOSTILE_LABELS = ["magic_wrong", "compressed_length_zero", "compressed_length_si
 CASES = {name[len("case_"):]: function for name, function in sorted(globals().items()) if name.startswith("case_")}
 CASES.update({"hostile_package." + label: _hostile_case(label) for label in HOSTILE_LABELS})
 CASES.update({"zlib_level.%d" % level: _zlib_level_case(level) for level in range(10)})
-CASES.update({"foreign_archive." + writer[0]: _foreign_case(writer) for writer in FOREIGN_WRITERS})
+# The oldest form (v7) cannot name the whole tree: the host's differential test covers it.
+CASES.update({"foreign_archive." + writer[0]: _foreign_case(writer) for writer in FOREIGN_WRITERS
+              if "v7" not in writer[0]})
 ARGS = None
 
 
