@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "archive/tar_extractor.h"
-#include "tests/robustness/fuzz_sandbox.h"
+#include "tests/fuzz/fuzz_sandbox.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // A copy of exactly `size` bytes, so the sanitizer catches any read past its end.

@@ -25,8 +25,8 @@ TARS = {
 
 
 def main():
-    tar_dir = os.path.join(HERE, "corpus", "tar_walk")
-    worker_dir = os.path.join(HERE, "corpus", "worker")
+    tar_dir = os.path.join(HERE, "tar_walk", "corpus")
+    worker_dir = os.path.join(HERE, "worker", "corpus")
     os.makedirs(tar_dir, exist_ok=True)
     os.makedirs(worker_dir, exist_ok=True)
     for name, data in TARS.items():

@@ -1,4 +1,4 @@
-#include "tests/robustness/fuzz_sandbox.h"
+#include "tests/fuzz/fuzz_sandbox.h"
 
 #include <cstdio>
 #include <cstdlib>

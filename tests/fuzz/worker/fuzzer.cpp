@@ -10,7 +10,7 @@
 #include "bootstrap/unpack_worker.h"
 #include "platform/resource_table.h"
 #include "platform/user_interface.h"
-#include "tests/robustness/fuzz_sandbox.h"
+#include "tests/fuzz/fuzz_sandbox.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Packages claim a raw length up to 4 GiB; the fuzzer keeps to what fits its memory limit.
