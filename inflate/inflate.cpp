@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "inflate/adler32.h"
 #include "inflate/decode_table.h"
 #include "inflate/deflate_constants.h"
 #include "inflate/huffman.h"
@@ -507,13 +508,19 @@ bool InflateCodes(Inflater& s) { return InflateCodesBaseline(s); }
 
 }  // namespace
 
-bool InflateRaw(const std::uint8_t* input, std::uint64_t inputLength, std::uint8_t* output,
-                std::uint64_t outputCapacity, std::uint64_t* produced) {
+namespace {
+
+// The block loop. With `adler` set, the bytes of each block are folded into *adler as soon as
+// the block ends, while they are still in the processor's caches: a separate pass over a large
+// output afterwards would wait on memory for most of its time.
+bool InflateBlocks(const std::uint8_t* input, std::uint64_t inputLength, std::uint8_t* output,
+                   std::uint64_t outputCapacity, std::uint64_t* produced, std::uint32_t* adler) {
   Inflater s;
   s.in = BitInput{input, input + inputLength, 0, 0};
   s.outStart = output;
   s.out = output;
   s.outEnd = output + outputCapacity;
+  std::uint8_t* summed = output;  // the bytes before it are in *adler
   for (;;) {
     std::uint32_t final, type;
     if (!ReadField(s.in, 1, &final) || !ReadField(s.in, 2, &type)) return false;
@@ -527,11 +534,30 @@ bool InflateRaw(const std::uint8_t* input, std::uint64_t inputLength, std::uint8
       ok = ReadDynamicTables(s) && InflateCodes(s);
     }
     if (!ok) return false;
+    if (adler != nullptr && s.out != summed) {
+      *adler = Adler32(*adler, summed, static_cast<std::uint64_t>(s.out - summed));
+      summed = s.out;
+    }
     if (final == 1) {
       *produced = static_cast<std::uint64_t>(s.out - s.outStart);
       return true;
     }
   }
+}
+
+}  // namespace
+
+bool InflateRaw(const std::uint8_t* input, std::uint64_t inputLength, std::uint8_t* output,
+                std::uint64_t outputCapacity, std::uint64_t* produced) {
+  return InflateBlocks(input, inputLength, output, outputCapacity, produced, nullptr);
+}
+
+bool InflateRawWithAdler32(const std::uint8_t* input, std::uint64_t inputLength, std::uint8_t* output,
+                           std::uint64_t outputCapacity, std::uint64_t* produced, std::uint32_t* adler) {
+  std::uint32_t sum = *adler;
+  if (!InflateBlocks(input, inputLength, output, outputCapacity, produced, &sum)) return false;
+  *adler = sum;
+  return true;
 }
 
 }  // namespace quillmar
