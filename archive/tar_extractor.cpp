@@ -123,10 +123,18 @@ bool ExtractTar(const std::uint8_t* buffer, std::uint64_t length, const WideStri
     } else if (!extended) {
       // Long-name link targets ('K') and global headers ('g') have been stepped over: links
       // create nothing, and nothing a global header may say changes what is created.
-      WideString name = ConvertMemberName(pending.hasName ? pending.name : header.memberName);
+      const std::string& memberName = pending.hasName ? pending.name : header.memberName;
+      // Writers of the oldest form, without a directory type, mark a directory by the '/'
+      // that ends its name, and readers take it so.
+      char typeflag = header.typeflag;
+      if ((typeflag == kTarTypeRegular || typeflag == kTarTypeRegularOld) && !memberName.empty() &&
+          memberName.back() == '/') {
+        typeflag = kTarTypeDirectory;
+      }
+      WideString name = ConvertMemberName(memberName);
       pending = PendingAttributes();
       if (!name.empty() && name != u".") {
-        if (!ExtractEntry(runtimeDirectory, name, header.typeflag, data, size)) return false;
+        if (!ExtractEntry(runtimeDirectory, name, typeflag, data, size)) return false;
         RaiseProgress(progress, ProgressAfterEntry(next, length));
       }
     }

@@ -1,7 +1,9 @@
 // Decoding speed of InflateRaw beside zlib and libdeflate on the same zlib stream, each into a
 // preallocated buffer of the raw size. Usage: quillmar-inflate-bench CORPUS.zlib [benchmark flags]
 // After the benchmarks it prints, one per line, the best MB/s (10^6 bytes of output per second)
-// of each decoder and the ratios of InflateRaw to the other two.
+// of each decoder, the ratios of InflateRaw to the other two, the GB/s of one Adler-32 pass over
+// the decoded bytes, and what the check costs as a share of InflateRaw's time: folded in block
+// by block (as the bootstrap does it) and as a separate pass.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <zlib.h>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "inflate/adler32.h"
 #include "inflate/inflate.h"
 #include "inflate/inflate_reference.h"
 
@@ -23,9 +26,12 @@ namespace {
 std::vector<std::uint8_t> g_stream;        // the whole zlib stream
 std::vector<std::uint8_t> g_expected;      // the raw data, as zlib decodes it
 std::vector<std::uint8_t> g_output;        // the preallocated output buffer
-double g_bestSeconds[4] = {1e9, 1e9, 1e9, 1e9};  // per decoder, the fastest whole decode
+double g_bestSeconds[6] = {1e9, 1e9, 1e9, 1e9, 1e9, 1e9};  // per decoder, the fastest whole decode
 
-enum Decoder { kInflateRaw, kZlib, kLibdeflate, kReference };
+// The decoders; the Adler-32 as one pass over the decoded bytes; and InflateRaw with the
+// checksum folded in block by block, as the bootstrap decodes the package.
+enum Decoder { kInflateRaw, kZlib, kLibdeflate, kReference, kAdler32, kInflateChecked };
+std::uint32_t g_expectedAdler = 0;  // zlib's adler32 of the raw data
 
 __attribute__((noinline)) bool DecodeOnce(Decoder decoder) {
   const std::uint8_t* deflate = g_stream.data() + 2;
@@ -48,6 +54,15 @@ __attribute__((noinline)) bool DecodeOnce(Decoder decoder) {
       inflateEnd(&z);
       return result == Z_STREAM_END && z.total_out == g_output.size();
     }
+    case kInflateChecked: {
+      std::uint64_t produced = 0;
+      std::uint32_t adler = quillmar::kAdler32Start;
+      return quillmar::InflateRawWithAdler32(deflate, deflateLength, g_output.data(), g_output.size(), &produced,
+                                             &adler) &&
+             produced == g_output.size() && adler == g_expectedAdler;
+    }
+    case kAdler32:
+      return quillmar::Adler32(quillmar::kAdler32Start, g_output.data(), g_output.size()) == g_expectedAdler;
     case kLibdeflate: {
       static libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
       std::size_t produced = 0;
@@ -115,6 +130,7 @@ int main(int argc, char** argv) {
     }
   }
   g_output.assign(g_expected.size(), 0);
+  g_expectedAdler = static_cast<std::uint32_t>(adler32_z(adler32_z(0, nullptr, 0), g_expected.data(), g_expected.size()));
   if (once != nullptr) {
     // For instruction counting: the decode is DecodeOnce, the rest is set-up.
     const std::string name = once;
@@ -126,8 +142,11 @@ int main(int argc, char** argv) {
   std::printf("corpus: %zu compressed bytes, %zu raw bytes\n", g_stream.size(), g_expected.size());
 
   benchmark::RegisterBenchmark("InflateRaw", BM_Decode, kInflateRaw)->Unit(benchmark::kMillisecond)->MinTime(3);
+  benchmark::RegisterBenchmark("InflateRawWithAdler32", BM_Decode, kInflateChecked)->Unit(benchmark::kMillisecond)->MinTime(3);
   benchmark::RegisterBenchmark("zlib", BM_Decode, kZlib)->Unit(benchmark::kMillisecond)->MinTime(3);
   benchmark::RegisterBenchmark("libdeflate", BM_Decode, kLibdeflate)->Unit(benchmark::kMillisecond)->MinTime(3);
+  // Over the output buffer after the decoders wrote it, as in the bootstrap.
+  benchmark::RegisterBenchmark("Adler32", BM_Decode, kAdler32)->Unit(benchmark::kMillisecond)->MinTime(1);
   if (withReference) {
     benchmark::RegisterBenchmark("InflateRawReference", BM_Decode, kReference)->Unit(benchmark::kMillisecond)->MinTime(3);
   }
@@ -142,5 +161,10 @@ int main(int argc, char** argv) {
   if (withReference) std::printf("reference_mb_s %.1f\n", MegabytesPerSecond(kReference));
   std::printf("ratio_vs_zlib %.3f\n", MegabytesPerSecond(kInflateRaw) / MegabytesPerSecond(kZlib));
   std::printf("ratio_vs_libdeflate %.3f\n", MegabytesPerSecond(kInflateRaw) / MegabytesPerSecond(kLibdeflate));
+  std::printf("adler32_gb_s %.2f\n", MegabytesPerSecond(kAdler32) / 1000);
+  // What the check adds to the decode: the checked decode against the plain one.
+  std::printf("adler32_share_of_decode %.4f\n",
+              (g_bestSeconds[kInflateChecked] - g_bestSeconds[kInflateRaw]) / g_bestSeconds[kInflateRaw]);
+  std::printf("adler32_separate_pass_share %.4f\n", g_bestSeconds[kAdler32] / g_bestSeconds[kInflateRaw]);
   return 0;
 }

@@ -41,10 +41,11 @@ bool ZlibHeaderAcceptable(std::uint8_t cmf, std::uint8_t flg) {
 bool InflateZlibStream(const std::uint8_t* stream, std::uint32_t length, std::uint8_t* output, std::uint32_t rawLength) {
   if (length < kZlibFramingSize || !ZlibHeaderAcceptable(stream[0], stream[1])) return false;
   std::uint64_t produced = 0;
-  if (!InflateRaw(stream + kZlibHeaderSize, length - kZlibFramingSize, output, rawLength, &produced)) return false;
-  if (produced != rawLength) return false;
-  const std::uint32_t adler = rawLength == 0 ? kAdler32Start : Adler32(kAdler32Start, output, rawLength);
-  return adler == ReadBigEndian32(stream + length - kZlibTrailerSize);
+  std::uint32_t adler = kAdler32Start;
+  if (!InflateRawWithAdler32(stream + kZlibHeaderSize, length - kZlibFramingSize, output, rawLength, &produced, &adler)) {
+    return false;
+  }
+  return produced == rawLength && adler == ReadBigEndian32(stream + length - kZlibTrailerSize);
 }
 
 }  // namespace quillmar

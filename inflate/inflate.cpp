@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "inflate/adler32.h"
 #include "inflate/decode_table.h"
 #include "inflate/deflate_constants.h"
 #include "inflate/huffman.h"
@@ -567,14 +568,21 @@ bool InflateCodes(Inflater& s) { return InflateCodesBaseline(s); }
 
 }  // namespace
 
-bool InflateRawWithReason(const std::uint8_t* input, std::uint64_t inputLength, std::uint8_t* output,
-                          std::uint64_t outputCapacity, std::uint64_t* produced, InflateFailure* failure) {
+namespace {
+
+// The block loop. With `adler` set, the bytes of each block are folded into *adler as soon as
+// the block ends, while they are still in the processor's caches: a separate pass over a large
+// output afterwards would wait on memory for most of its time.
+bool InflateBlocks(const std::uint8_t* input, std::uint64_t inputLength, std::uint8_t* output,
+                   std::uint64_t outputCapacity, std::uint64_t* produced, std::uint32_t* adler,
+                   InflateFailure* failure) {
   Inflater s;
   s.in = BitInput{input, input + inputLength, 0, 0};
   s.outStart = output;
   s.out = output;
   s.outEnd = output + outputCapacity;
   s.failure = InflateFailure::kNone;
+  std::uint8_t* summed = output;  // the bytes before it are in *adler
   for (;;) {
     std::uint32_t final, type;
     bool ok = false;
@@ -594,6 +602,10 @@ bool InflateRawWithReason(const std::uint8_t* input, std::uint64_t inputLength, 
       *failure = s.failure;
       return false;
     }
+    if (adler != nullptr && s.out != summed) {
+      *adler = Adler32(*adler, summed, static_cast<std::uint64_t>(s.out - summed));
+      summed = s.out;
+    }
     if (final == 1) {
       *produced = static_cast<std::uint64_t>(s.out - s.outStart);
       *failure = InflateFailure::kNone;
@@ -602,10 +614,26 @@ bool InflateRawWithReason(const std::uint8_t* input, std::uint64_t inputLength, 
   }
 }
 
+}  // namespace
+
+bool InflateRawWithReason(const std::uint8_t* input, std::uint64_t inputLength, std::uint8_t* output,
+                          std::uint64_t outputCapacity, std::uint64_t* produced, InflateFailure* failure) {
+  return InflateBlocks(input, inputLength, output, outputCapacity, produced, nullptr, failure);
+}
+
 bool InflateRaw(const std::uint8_t* input, std::uint64_t inputLength, std::uint8_t* output,
                 std::uint64_t outputCapacity, std::uint64_t* produced) {
   InflateFailure failure;
-  return InflateRawWithReason(input, inputLength, output, outputCapacity, produced, &failure);
+  return InflateBlocks(input, inputLength, output, outputCapacity, produced, nullptr, &failure);
+}
+
+bool InflateRawWithAdler32(const std::uint8_t* input, std::uint64_t inputLength, std::uint8_t* output,
+                           std::uint64_t outputCapacity, std::uint64_t* produced, std::uint32_t* adler) {
+  std::uint32_t sum = *adler;
+  InflateFailure failure;
+  if (!InflateBlocks(input, inputLength, output, outputCapacity, produced, &sum, &failure)) return false;
+  *adler = sum;
+  return true;
 }
 
 }  // namespace quillmar

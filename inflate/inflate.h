@@ -18,4 +18,10 @@ bool InflateRaw(const std::uint8_t* input, std::uint64_t inputLength, std::uint8
 bool InflateRawWithReason(const std::uint8_t* input, std::uint64_t inputLength, std::uint8_t* output,
                           std::uint64_t outputCapacity, std::uint64_t* produced, InflateFailure* failure);
 
+// InflateRaw that also continues the Adler-32 *adler (adler32.h) over the bytes it produces,
+// block by block as they are decoded. On true *adler holds the checksum of the whole output;
+// on false both *produced and *adler are left as the caller set them.
+bool InflateRawWithAdler32(const std::uint8_t* input, std::uint64_t inputLength, std::uint8_t* output,
+                           std::uint64_t outputCapacity, std::uint64_t* produced, std::uint32_t* adler);
+
 }  // namespace quillmar

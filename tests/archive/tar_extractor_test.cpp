@@ -270,6 +270,16 @@ TEST_F(Extraction, LongNamesNamedDotArePassedOver) {
   EXPECT_EQ(progress.load(), 5);
 }
 
+TEST_F(Extraction, RegularEntryWhoseNameEndsInASlashIsADirectory) {
+  std::string archive;
+  AppendEntry(&archive, "old-dir/", "", '\0');
+  AppendEntry(&archive, "new-dir/", "", '0');
+  AppendEntry(&archive, "old-dir/f", "f", '\0');
+  AppendEndMarker(&archive);
+  ASSERT_TRUE(Extract(archive));
+  EXPECT_EQ(Tree(), (std::vector<WideString>{u"new-dir", u"old-dir", u"old-dir\\f"}));
+}
+
 TEST_F(Extraction, DumpDirectoryEntriesAreDirectories) {
   std::string archive;
   AppendEntry(&archive, "listed/", std::string("Yfile\0\0", 8), 'D');

@@ -22,6 +22,7 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
+from foreign_archives import WRITERS as FOREIGN_WRITERS  # noqa: E402
 from package_builder import (  # noqa: E402
     DIRECTORY, FILE, SYMLINK, TarEntry, build_package, build_tar, fnv1a64, raw_package, tar_header)
 
@@ -626,8 +627,66 @@ def _hostile_packages():
                         ("device_with_extension", "aux.log")):
         table.append(("tar_name_" + label, build_package(build_tar(installer_runtime([TarEntry(name, FILE, b"x")]))),
                       tar_failed))
-    # Fields nothing reads: a package with them changed still runs to its end.
+    # Damage the decoder alone would let through: the zlib framing and the Adler-32 catch it.
+    stored = zlib.compress(raw, 0)
+    for label, offset, mask in (("stored_block_bit", len(stored) // 2, 0x10), ("trailer_bit", len(stored) - 1, 0x01),
+                                ("zlib_header_check_bit", 1, 0x01), ("zlib_header_dictionary", 1, 0x20),
+                                ("zlib_header_method", 0, 0x01)):
+        damaged = bytearray(stored)
+        damaged[offset] ^= mask
+        table.append(("zlib_" + label, raw_package(bytes(damaged), raw_length=len(raw)), inflate_failed))
+    table.append(("zlib_huffman_bit_still_decoding", raw_package(_huffman_flip_that_decodes(stream, len(raw)),
+                                                                 raw_length=len(raw)), inflate_failed))
+    # Tar headers: one flipped byte in a field nobody reads still breaks the checksum.
+    for field, offset in (("name", 5), ("mode", 101), ("size", 130), ("mtime", 140), ("chksum", 150),
+                          ("typeflag", 156), ("magic", 258), ("uname", 270), ("prefix", 350)):
+        tar = bytearray(raw)
+        tar[offset] ^= 0x04
+        table.append(("tar_header_" + field, build_package(bytes(tar)), tar_failed))
+    base256 = bytearray(tar_header("base256.bin", FILE, 0))
+    base256[124:136] = b"\x80" + b"\0" * 9 + b"\x01\0"
+    base256[148:156] = b" " * 8
+    base256[148:156] = ("%06o\0 " % sum(base256)).encode("ascii")
+    table.append(("tar_size_base256", build_package(build_tar(installer_runtime(), end_marker=False) +
+                                                     bytes(base256) + b"\0" * 1024), tar_failed))
     return table
+
+
+def _huffman_flip_that_decodes(stream, raw_length):
+    """`stream` with one bit of its Huffman-coded data flipped such that it still decodes, to
+    the same length, into other bytes."""
+    body = stream[2:-4]
+    for position in range(len(body) * 8 // 2, len(body) * 8):
+        damaged = bytearray(body)
+        damaged[position // 8] ^= 1 << (position % 8)
+        try:
+            decoder = zlib.decompressobj(-15)
+            out = decoder.decompress(bytes(damaged), raw_length + 1)
+        except zlib.error:
+            continue
+        if decoder.eof and len(out) == raw_length:
+            return stream[:2] + bytes(damaged) + stream[-4:]
+    raise AssertionError("no bit flip keeps the stream decodable")
+
+
+def _foreign_case(writer):
+    def run(rig):
+        from foreign_archives import available, make_tree, tree_of, write_archive
+        if not available(writer):
+            raise Skip("%s is not installed" % writer[1][0])
+        with open(ARGS.installer, "rb") as f:
+            installer = f.read()
+        source = rig.path("source")
+        make_tree(source, installer, short_names_only=writer[0].endswith("_short"))
+        tar = write_archive(writer, source)
+        report, record = run_full(rig, [], package=build_package(tar))
+        files = {name: (len(data), fnv1a64(data)) for name, data in tree_of(source).items() if data is not None}
+        expect_equal(report["exit"], 0, "exit code")
+        expect(record is not None, "the installer did not run")
+        expect_equal(record["files"], files, "files the installer saw")
+        expect_equal(rig.log_bytes(), log_of(*FULL_RUN), "boot log")
+        expect_equal(rig.leftovers(), [], "left in the temporary directory")
+    return run
 
 
 def _hostile_case(label):
@@ -643,9 +702,10 @@ def _hostile_case(label):
 def case_unread_fields_change_nothing(rig):
     entries = installer_runtime()
     raw, stream = _stream_of(entries)
-    odd_zlib_header = b"\x00\x00" + stream[2:]
+    # Another acceptable zlib header (a smaller window, another level) is fine too.
+    other_zlib_header = b"\x68\x81" + stream[2:]
     for label, package in (("reserved", raw_package(stream, raw_length=len(raw), reserved=0xDEADBEEF)),
-                           ("zlib_header", raw_package(odd_zlib_header, raw_length=len(raw)))):
+                           ("zlib_header", raw_package(other_zlib_header, raw_length=len(raw)))):
         for entry in os.listdir(rig.temp):
             os.remove(os.path.join(rig.temp, entry))
         try:
@@ -661,11 +721,19 @@ HOSTILE_LABELS = ["magic_wrong", "compressed_length_zero", "compressed_length_si
                  ["stream_cut_at_%d0_percent" % tenth for tenth in range(1, 10)] + \
                  ["dynamic_header_without_code_lengths", "block_type_3", "tar_size_past_archive", "tar_size_8gib",
                   "tar_name_dotdot", "tar_name_dotdot_trailing_blank", "tar_name_drive_relative", "tar_name_stream",
-                  "tar_name_device", "tar_name_device_with_extension"]
+                  "tar_name_device", "tar_name_device_with_extension"] + \
+                 ["zlib_" + label for label in ("stored_block_bit", "trailer_bit", "zlib_header_check_bit",
+                                                "zlib_header_dictionary", "zlib_header_method",
+                                                "huffman_bit_still_decoding")] + \
+                 ["tar_header_" + field for field in ("name", "mode", "size", "mtime", "chksum", "typeflag", "magic",
+                                                      "uname", "prefix")] + ["tar_size_base256"]
 
 CASES = {name[len("case_"):]: function for name, function in sorted(globals().items()) if name.startswith("case_")}
 CASES.update({"hostile_package." + label: _hostile_case(label) for label in HOSTILE_LABELS})
 CASES.update({"zlib_level.%d" % level: _zlib_level_case(level) for level in range(10)})
+# The oldest form (v7) cannot name the whole tree: the host's differential test covers it.
+CASES.update({"foreign_archive." + writer[0]: _foreign_case(writer) for writer in FOREIGN_WRITERS
+              if "v7" not in writer[0]})
 ARGS = None
 
 

@@ -11,7 +11,10 @@ import zlib
 FILE = b"0"
 DIRECTORY = b"5"
 SYMLINK = b"2"
+LONG_NAME = b"L"
+PAX = b"x"
 BLOCK = 512
+DATA_KINDS = (FILE, LONG_NAME, b"K", PAX, b"g")  # entry types whose data the archive holds
 
 
 class TarEntry:
@@ -61,7 +64,7 @@ def tar_header(name, kind, size, link=b"", prefix=None):
 def build_tar(entries, end_marker=True):
     out = bytearray()
     for entry in entries:
-        data = entry.data if entry.kind == FILE else b""
+        data = entry.data if entry.kind in DATA_KINDS else b""
         link = entry.link.encode("utf-8") if isinstance(entry.link, str) else entry.link
         out += tar_header(entry.name, entry.kind, len(data), link)
         out += data
@@ -69,6 +72,27 @@ def build_tar(entries, end_marker=True):
     if end_marker:
         out += b"\0" * (2 * BLOCK)
     return bytes(out)
+
+
+def pax_record(keyword, value):
+    """One pax record "<length> <keyword>=<value>\n", the length counting the whole record."""
+    if isinstance(value, str):
+        value = value.encode("utf-8")
+    body = b" " + keyword.encode("ascii") + b"=" + value + b"\n"
+    length = len(body) + 1
+    while len(str(length)) + len(body) != length:
+        length += 1
+    return str(length).encode("ascii") + body
+
+
+def long_name_entry(name):
+    """A GNU long-name entry that names the entry after it."""
+    return TarEntry("././@LongLink", LONG_NAME, (name.encode("utf-8") if isinstance(name, str) else name) + b"\0")
+
+
+def pax_entry(**records):
+    """A pax extended header with the given records for the entry after it."""
+    return TarEntry("PaxHeader/entry", PAX, b"".join(pax_record(k, v) for k, v in records.items()))
 
 
 def raw_package(stream, compressed_length=None, raw_length=0, magic=b"QMBK", reserved=0):

@@ -6,7 +6,8 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-from package_builder import DIRECTORY, FILE, SYMLINK, TarEntry, build_package, build_tar, raw_package, tar_header  # noqa
+from package_builder import (DIRECTORY, FILE, SYMLINK, TarEntry, build_package, build_tar, long_name_entry,  # noqa
+                             pax_entry, raw_package, tar_header)
 
 TARS = {
     "empty": b"",
@@ -20,6 +21,11 @@ TARS = {
     "hostile": build_tar([TarEntry("ok.txt", FILE, b"ok"), TarEntry("../escape", FILE, b"x")]),
     "no_end_marker": build_tar([TarEntry("f.txt", FILE, b"abc")], end_marker=False),
     "size_past_end": tar_header("big", FILE, 1 << 20) + b"\0" * 512,
+    "gnu_long_name": build_tar([long_name_entry("l" * 120 + "/" + "名" * 40), TarEntry("short", FILE, b"long\n"),
+                                long_name_entry("d" * 130 + "/"), TarEntry("dir/", DIRECTORY)]),
+    "pax_path_size": build_tar([pax_entry(path="p" * 200 + "/f.txt", size="4", mtime="1.5"),
+                                TarEntry("short", FILE, b"tail"),
+                                pax_entry(linkpath="t" * 150), TarEntry("link", SYMLINK, link="t")]),
     "dot_entries": build_tar([TarEntry("./", DIRECTORY), TarEntry(".", FILE, b"skip"), TarEntry("./x", FILE, b"x")]),
 }
 
@@ -45,6 +51,9 @@ def main():
         "raw_length_wrong": raw_package(zlib.compress(tree), raw_length=len(tree) + 1),
         "truncated": raw_package(zlib.compress(tree)[:40], raw_length=len(tree)),
         "empty_archive": raw_package(zlib.compress(b""), raw_length=0),
+        "long_names": build_package(TARS["gnu_long_name"] + TARS["pax_path_size"], 9),
+        "trailer_wrong": raw_package(zlib.compress(tree)[:-1] + b"\0", raw_length=len(tree)),
+        "header_dictionary": raw_package(b"\x78\xbb" + zlib.compress(tree)[2:], raw_length=len(tree)),
     }
     for name, data in packages.items():
         with open(os.path.join(worker_dir, name + ".pkg"), "wb") as f:

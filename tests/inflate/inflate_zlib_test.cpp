@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "inflate/inflate.h"
 #include "tests/inflate/decoders.h"
 #include "tests/inflate/test_data.h"
 #include "tests/inflate/zlib_support.h"
@@ -61,6 +62,23 @@ TEST_P(InflateZlib, SameBytesAsTheInput) {
   Bytes data = test::MakeTestData(c.kind, 300000, c.level * 7 + c.strategy);
   Bytes stream = test::ZlibDeflate(data, c.level, c.strategy);
   ExpectDecodes(stream, data);
+}
+
+// The checksum folded in block by block is zlib's Adler-32 of the whole output; a failed
+// decode leaves it as it was.
+TEST_P(InflateZlib, Adler32FoldedInWhileDecoding) {
+  const ZlibCase& c = GetParam();
+  Bytes data = test::MakeTestData(c.kind, 300000, c.level * 7 + c.strategy);
+  Bytes stream = test::ZlibDeflate(data, c.level, c.strategy, 70000, 3);
+  Bytes output(data.size());
+  std::uint64_t produced = 0;
+  std::uint32_t adler = 1;
+  ASSERT_TRUE(InflateRawWithAdler32(stream.data(), stream.size(), output.data(), output.size(), &produced, &adler));
+  EXPECT_EQ(adler, adler32_z(1, data.data(), data.size()));
+  std::uint32_t untouched = 0x12345678;
+  EXPECT_FALSE(InflateRawWithAdler32(stream.data(), stream.size(), output.data(), output.size() - 1, &produced,
+                                     &untouched));
+  EXPECT_EQ(untouched, 0x12345678u);
 }
 
 std::vector<ZlibCase> ZlibCases() {

@@ -49,7 +49,7 @@ class PackageTest : public ::testing::Test {
     std::string chinese;
     for (int i = 0; i < 35; ++i) chinese += "\xE6\x96\x87";  // 35 characters, 105 bytes: only a pax record holds it
     source_.Write("数据/" + chinese + ".txt", "pax path");
-    source_.Write(std::string(120, 'd') + "/" + std::string(120, 'e') + "/" + std::string(120, 'f'), RandomBytes(600, 4));
+    source_.Write(std::string(40, 'd') + "/" + std::string(110, 'e'), RandomBytes(600, 4));  // no split fits
     source_.Write("empty.txt", "");
     source_.Write("exactly512.bin", RandomBytes(512, 3));
     source_.MakeDirectory("empty-directory");

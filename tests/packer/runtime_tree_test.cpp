@@ -80,6 +80,9 @@ TEST_F(RuntimeTreeTest, LongNamesTheBootstrapWouldRefuseAreStillRefused) {
   tree_.Write("QuillmarInstaller.exe", "MZ");
   const std::string name = std::string(120, 'd') + "/CON.txt";
   tree_.Write(name, "x");
+  if (!std::filesystem::is_regular_file(tree_.root / std::string(120, 'd') / "CON.txt")) {
+    GTEST_SKIP() << "this file system cannot hold the name (Windows: a device)";
+  }
   EXPECT_FALSE(List());
   EXPECT_TRUE(AnyRefusalContains(refusals_, "\"" + name + "\": cannot be unpacked on Windows")) << Joined(refusals_);
 }

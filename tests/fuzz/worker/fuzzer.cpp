@@ -7,10 +7,39 @@
 #include <vector>
 
 #include "bootstrap/package_container.h"
+#include "inflate/adler32.h"
+#include "inflate/inflate.h"
 #include "bootstrap/unpack_worker.h"
 #include "platform/resource_table_posix.h"
 #include "platform/user_interface.h"
 #include "tests/fuzz/fuzz_sandbox.h"
+
+namespace {
+
+// When the package's DEFLATE data decodes to exactly its raw length, stores the Adler-32 of the
+// result as the stream's trailer, so that mutated packages reach the tar walk. Odd reserved
+// bytes leave the input as it is, so wrong trailers are fuzzed too.
+void FixTrailer(std::vector<std::uint8_t>* package) {
+  quillmar::PackageHeader header;
+  if (!quillmar::ReadPackageHeader(package->data(), static_cast<std::uint32_t>(package->size()), &header)) return;
+  if ((header.reserved & 1) != 0 || header.compressedLength < quillmar::kZlibFramingSize ||
+      header.compressedLength > package->size() - quillmar::kPackageHeaderSize) {
+    return;
+  }
+  std::uint8_t* stream = package->data() + quillmar::kPackageHeaderSize;
+  std::vector<std::uint8_t> raw(header.rawLength);
+  std::uint64_t produced = 0;
+  if (!quillmar::InflateRaw(stream + quillmar::kZlibHeaderSize, header.compressedLength - quillmar::kZlibFramingSize,
+                            raw.data(), raw.size(), &produced) ||
+      produced != raw.size()) {
+    return;
+  }
+  const std::uint32_t adler = quillmar::Adler32(quillmar::kAdler32Start, raw.data(), raw.size());
+  std::uint8_t* trailer = stream + header.compressedLength - quillmar::kZlibTrailerSize;
+  for (int i = 0; i < 4; ++i) trailer[i] = static_cast<std::uint8_t>(adler >> (24 - 8 * i));
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Packages claim a raw length up to 4 GiB; the fuzzer keeps to what fits its memory limit.
@@ -18,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   std::vector<std::uint8_t> package(data, data + size);
+  FixTrailer(&package);
   quillmar::SetDataResourceForTesting(quillmar::kPackageResourceId, package.data(),
                                       static_cast<std::uint32_t>(package.size()), true);
   quillmar::FuzzSandbox sandbox = quillmar::MakeFuzzSandbox();
