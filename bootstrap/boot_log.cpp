@@ -1,5 +1,6 @@
 #include "bootstrap/boot_log.h"
 
+#include "platform/system_limits.h"
 #include "platform/temp_directory.h"
 
 namespace quillmar {
@@ -10,8 +11,8 @@ void OpenBootLog() {
   WideString path;
   if (!GetTempDirectory(&path)) return;
   path += u"quillmar_bootstrap.log";
-  // The path, terminator included, must fit the 260-unit buffer the log is named in.
-  if (path.size() + 1 > 260) return;
+  // The path, terminator included, must fit the MAX_PATH buffer the log is named in.
+  if (path.size() + 1 > kMaxPath) return;
   g_bootLog = OpenLogStream(path);
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include "archive/path_operations.h"
+#include "bootstrap/argument_tail.h"
 #include "bootstrap/boot_log.h"
 #include "bootstrap/installer_launch.h"
 #include "bootstrap/unpack_worker.h"
@@ -104,6 +105,18 @@ int RunBootstrap(ModuleHandle module) {
   // Failures before the worker runs get a log line of their own, so the log still tells the
   // cause; without a temporary directory there is no log to write.
   if (!haveDirectory) LogLine("[error] runtime directory not created");
+
+  // An installer that cannot be started from this tree (its path or the command line too long
+  // for the system) is reported before anything is unpacked, on the launch-failure path.
+  std::uint32_t obstacle =
+      haveDirectory ? LaunchObstacle(installerPath, runtimeDirectory, BuildInstallerCommandLine(installerPath, GetArgumentTail()))
+                    : 0;
+  if (obstacle != 0) {
+    DestroyWindowHandle(splashWindow);
+    std::uint32_t exitCode = FailLaunch(obstacle, runtimeDirectory);
+    ReleaseDirectoryLock(runtime.lock);
+    return static_cast<int>(exitCode);
+  }
 
   std::atomic<bool> succeeded{false};
   if (haveDirectory) {
