@@ -22,6 +22,13 @@ bool IsParentComponent(const WideString& component) {
   return dots >= 2;
 }
 
+// Any component but "." itself that ends in a dot or a blank. (Those made of dots and blanks
+// alone with two dots or more are taken for ".." first.)
+bool EndsInDotOrBlank(const WideString& component) {
+  if (component.empty() || component == u".") return false;
+  return component.back() == u'.' || component.back() == u' ';
+}
+
 bool EqualsUpper(const WideString& text, const char16_t* upper) {
   size_t i = 0;
   for (; upper[i] != u'\0'; ++i) {
@@ -61,6 +68,7 @@ MemberNameVerdict CheckMemberName(const WideString& name) {
     WideString component = name.substr(start, end - start);
     if (IsParentComponent(component)) return MemberNameVerdict::kParentComponent;
     if (IsReservedDevice(component)) return MemberNameVerdict::kReservedDevice;
+    if (EndsInDotOrBlank(component)) return MemberNameVerdict::kTrailingDotOrBlank;
     start = end + 1;
   }
   return MemberNameVerdict::kAccepted;

@@ -12,6 +12,9 @@ enum class MemberNameVerdict {
   kParentComponent,  // a component that the system takes for ".." ("..", ". .", "... ", ...)
   kDesignator,       // a ':' anywhere: a drive ("C:x") or a stream ("x:y")
   kReservedDevice,   // a component that names a device ("CON", "nul.txt", "COM1 ", "CONIN$", ...)
+  kTrailingDotOrBlank,  // a component ending in '.' or ' ' ("a.", "x.txt ", other than "."): the
+                        // system drops those in a short path but keeps them in a "\\?\" one, so
+                        // the same name would give two different trees by path length
 };
 
 // Judges a member name as the extractor holds it after conversion ('\' separators; '/' is

@@ -1,7 +1,9 @@
 #include "bootstrap/boot_log.h"
 
+#include "platform/decimal_text.h"
 #include "platform/log_stream.h"
 #include "platform/process_info.h"
+#include "platform/system_limits.h"
 #include "platform/temp_directory.h"
 
 namespace quillmar {
@@ -10,8 +12,8 @@ namespace {
 // The open log, or null when there is none. Set once, before the worker starts.
 LogStream g_bootLog = nullptr;
 
-// The path, terminator included, must fit the 260-unit buffer the log is named in.
-bool FitsLogBuffer(const WideString& path) { return path.size() + 1 <= 260; }
+// The path, terminator included, must fit the MAX_PATH buffer the log is named in.
+bool FitsLogBuffer(const WideString& path) { return path.size() + 1 <= kMaxPath; }
 
 }  // namespace
 
@@ -31,8 +33,7 @@ void OpenBootLog() {
   if (!FitsLogBuffer(path)) return;
   if (OpenLogStream(path, IsEarlierBootLog, &g_bootLog) != LogOpenResult::kHeld) return;
   // Another running bootstrap writes the common name: this run keeps a whole log of its own.
-  std::string digits = std::to_string(CurrentProcessId());
-  path = temp + u"quillmar_bootstrap_" + WideString(digits.begin(), digits.end()) + u".log";
+  path = temp + u"quillmar_bootstrap_" + DecimalText(CurrentProcessId()) + u".log";
   if (FitsLogBuffer(path)) OpenLogStream(path, IsEarlierBootLog, &g_bootLog);
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "bootstrap/argument_tail.h"
 #include "bootstrap/boot_log.h"
 #include "bootstrap/installer_launch.h"
 #include "bootstrap/package_format.h"
@@ -63,6 +64,18 @@ int RunBootstrap(ModuleHandle module) {
   // cause; without a temporary directory there is no log to write.
   if (!haveDirectory) LogLine("[error] runtime directory not created");
 
+  // An installer that cannot be started from this tree (its path or the command line too long
+  // for the system) is reported before anything is unpacked, on the launch-failure path.
+  std::uint32_t obstacle =
+      haveDirectory ? LaunchObstacle(installerPath, runtimeDirectory, BuildInstallerCommandLine(installerPath, GetArgumentTail()))
+                    : 0;
+  if (obstacle != 0) {
+    DestroyWindowHandle(splashWindow);
+    int exitCode = static_cast<int>(FailLaunch(obstacle));
+    ReleaseRuntimeDirectory(&runtime);
+    return exitCode;
+  }
+
   std::atomic<bool> succeeded{false};
   if (haveDirectory) {
     // The context lives here, on this stack, until after the join.
@@ -79,14 +92,20 @@ int RunBootstrap(ModuleHandle module) {
   DestroyWindowHandle(splashWindow);
 
   int exitCode = 1;
+  bool installerMayStillRun = false;
   if (!succeeded.load()) {
     ShowErrorBox(kBoxCaption, kUnpackFailureText);
   } else {
-    exitCode = static_cast<int>(LaunchInstaller(installerPath, runtimeDirectory, runtime.lock));
+    exitCode = static_cast<int>(LaunchInstaller(installerPath, runtimeDirectory, runtime.lock, &installerMayStillRun));
   }
   // The one end of the tree, whichever way the run went: after any box has been closed and after
-  // the installer has ended.
-  ReleaseRuntimeDirectory(&runtime);
+  // the installer has ended. An installer whose end could not be learned keeps its tree, and the
+  // lock it holds itself keeps every later run out of it.
+  if (installerMayStillRun) {
+    LeaveRuntimeDirectory(&runtime);
+  } else {
+    ReleaseRuntimeDirectory(&runtime);
+  }
   return exitCode;
 }
 

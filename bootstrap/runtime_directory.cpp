@@ -86,4 +86,10 @@ void ReleaseRuntimeDirectory(HeldRuntimeDirectory* runtime) {
   runtime->lock = nullptr;
 }
 
+void LeaveRuntimeDirectory(HeldRuntimeDirectory* runtime) {
+  if (runtime->lock == nullptr) return;
+  ReleaseDirectoryLock(runtime->lock);
+  runtime->lock = nullptr;
+}
+
 }  // namespace quillmar

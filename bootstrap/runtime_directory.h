@@ -26,4 +26,9 @@ bool AcquireRuntimeDirectory(const WideString& tempDirectory, HeldRuntimeDirecto
 // Removes the tree and gives the lock up; nothing for a directory that was not acquired.
 void ReleaseRuntimeDirectory(HeldRuntimeDirectory* runtime);
 
+// Gives the lock up and leaves the tree as it is, for an installer that may still be running in
+// it (it holds the lock itself, so no later run touches the tree); nothing for a directory that
+// was not acquired.
+void LeaveRuntimeDirectory(HeldRuntimeDirectory* runtime);
+
 }  // namespace quillmar

@@ -26,8 +26,17 @@ bool StartChildProcess(const WideString& application, const WideString& commandL
                        const WideString& currentDirectory, DirectoryLock sharedLock, ChildProcess* child,
                        std::uint32_t* error);
 
-// Closes the thread handle, waits without a time limit, reads the exit code (0 when the query
-// fails) and closes the process handle.
-std::uint32_t WaitForChildExit(ChildProcess child);
+// How the wait for a child ended.
+enum class ChildEnd {
+  kExited,           // the child ended and its exit code was read
+  kWaitFailed,       // the wait itself failed: the child may still be running
+  kExitCodeUnknown,  // the child ended, but its exit code could not be read
+};
+
+// Closes the thread handle, waits without a time limit (WaitForSingleObject, INFINITE), reads
+// the exit code into `*exitCode` (GetExitCodeProcess) and closes the process handle. POSIX:
+// waitpid; a child ended by a signal gives 128 plus the signal number. The test hooks of the
+// POSIX layer can fail the wait or the query.
+ChildEnd WaitForChildExit(ChildProcess child, std::uint32_t* exitCode);
 
 }  // namespace quillmar

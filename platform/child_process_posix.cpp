@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/command_line.h"
+#include "platform/fault_injection_posix.h"
 #include "platform/posix_path.h"
 
 namespace quillmar {
@@ -87,17 +88,25 @@ bool StartChildProcess(const WideString& application, const WideString& commandL
   return true;
 }
 
-std::uint32_t WaitForChildExit(ChildProcess child) {
+ChildEnd WaitForChildExit(ChildProcess child, std::uint32_t* exitCode) {
   pid_t pid = static_cast<pid_t>(reinterpret_cast<intptr_t>(child.process));
+  // A failed wait leaves the child running and unreaped, as it would be on Windows.
+  if (FaultInjected(FaultPoint::kWaitForChild)) return ChildEnd::kWaitFailed;
   int status = 0;
   pid_t done;
   do {
     done = waitpid(pid, &status, 0);
   } while (done < 0 && errno == EINTR);
-  if (done < 0) return 0;
-  if (WIFEXITED(status)) return static_cast<std::uint32_t>(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return 128u + static_cast<std::uint32_t>(WTERMSIG(status));
-  return 0;
+  if (done < 0) return ChildEnd::kWaitFailed;
+  if (FaultInjected(FaultPoint::kChildExitCode)) return ChildEnd::kExitCodeUnknown;
+  if (WIFEXITED(status)) {
+    *exitCode = static_cast<std::uint32_t>(WEXITSTATUS(status));
+  } else if (WIFSIGNALED(status)) {
+    *exitCode = 128u + static_cast<std::uint32_t>(WTERMSIG(status));
+  } else {
+    return ChildEnd::kExitCodeUnknown;
+  }
+  return ChildEnd::kExited;
 }
 
 }  // namespace quillmar

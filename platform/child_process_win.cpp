@@ -4,8 +4,6 @@
 
 #include <vector>
 
-#include "platform/system_path_win.h"
-
 namespace quillmar {
 
 bool StartChildProcess(const WideString& application, const WideString& commandLine,
@@ -43,10 +41,11 @@ bool StartChildProcess(const WideString& application, const WideString& commandL
     flags = EXTENDED_STARTUPINFO_PRESENT;
   }
   PROCESS_INFORMATION info = {};
-  // A long installer path goes in the form that lifts the length limit, as every other path does.
-  std::wstring program = ToSystemPath(application);
-  BOOL ok = CreateProcessW(program.c_str(), buffer.data(), nullptr, nullptr, inherit, flags, nullptr,
-                           reinterpret_cast<const wchar_t*>(currentDirectory.c_str()), &startup.StartupInfo, &info);
+  // The application and the current directory go in their plain form: the launch rule keeps
+  // both below MAX_PATH, and the "\\?\" form of a longer one is not what CreateProcessW takes.
+  BOOL ok = CreateProcessW(reinterpret_cast<const wchar_t*>(application.c_str()), buffer.data(), nullptr, nullptr,
+                           inherit, flags, nullptr, reinterpret_cast<const wchar_t*>(currentDirectory.c_str()),
+                           &startup.StartupInfo, &info);
   DWORD failure = ok ? 0 : GetLastError();
   if (shared != nullptr) {
     SetHandleInformation(shared, HANDLE_FLAG_INHERIT, 0);
@@ -61,13 +60,18 @@ bool StartChildProcess(const WideString& application, const WideString& commandL
   return true;
 }
 
-std::uint32_t WaitForChildExit(ChildProcess child) {
+ChildEnd WaitForChildExit(ChildProcess child, std::uint32_t* exitCode) {
   CloseHandle(static_cast<HANDLE>(child.thread));
-  WaitForSingleObject(static_cast<HANDLE>(child.process), INFINITE);
-  DWORD exitCode = 0;
-  GetExitCodeProcess(static_cast<HANDLE>(child.process), &exitCode);
-  CloseHandle(static_cast<HANDLE>(child.process));
-  return exitCode;
+  HANDLE process = static_cast<HANDLE>(child.process);
+  if (WaitForSingleObject(process, INFINITE) != WAIT_OBJECT_0) {
+    CloseHandle(process);
+    return ChildEnd::kWaitFailed;
+  }
+  DWORD code = 0;
+  BOOL known = GetExitCodeProcess(process, &code);
+  CloseHandle(process);
+  *exitCode = code;
+  return known ? ChildEnd::kExited : ChildEnd::kExitCodeUnknown;
 }
 
 }  // namespace quillmar

@@ -7,8 +7,13 @@
 namespace quillmar {
 
 // kAllocate: the large zeroed buffer; kHeapRequest: a heap request made inside an escapable run
-// (failure_escape.h), which takes the failure exit as a refused allocation does.
-enum class FaultPoint { kMakeDirectory, kOpenFile, kWrite, kStartThread, kAllocate, kHeapRequest, kRemoveDirectory, kCount };
+// (failure_escape.h), which takes the failure exit as a refused allocation does; kWaitForChild:
+// the wait for a started child (which goes on running); kChildExitCode: the query of an ended
+// child's exit code.
+enum class FaultPoint {
+  kMakeDirectory, kOpenFile, kWrite, kStartThread, kAllocate, kHeapRequest, kWaitForChild, kChildExitCode,
+  kRemoveDirectory, kCount
+};
 
 // From now on, the `nth` call (1-based) at `point` fails; 0 disarms the point. Counting starts
 // afresh at every arming.

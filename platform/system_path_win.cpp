@@ -2,12 +2,14 @@
 
 #include <vector>
 
+#include "platform/system_limits.h"
+
 namespace quillmar {
 namespace {
 
 // CreateDirectoryW's limit is the lowest of the calls the layer makes: MAX_PATH less room
 // for an 8.3 file name.
-constexpr size_t kPlainPathLimit = 248;
+constexpr size_t kPlainPathLimit = kMaxPath - 12;
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/posix_path.h"
+#include "platform/system_limits.h"
 
 namespace quillmar {
 
@@ -13,7 +14,7 @@ bool GetTempDirectory(WideString* out) {
   if (directory.empty()) return false;
   if (directory.back() != '/') directory += '/';
   WideString wide = FromNativePath(directory);
-  if (wide.size() >= 260) return false;
+  if (wide.size() >= kMaxPath) return false;
   *out = wide;
   return true;
 }

@@ -36,6 +36,7 @@ TEST_P(MemberNameCheck, Judges) {
 constexpr auto kParent = MemberNameVerdict::kParentComponent;
 constexpr auto kDesignator = MemberNameVerdict::kDesignator;
 constexpr auto kDevice = MemberNameVerdict::kReservedDevice;
+constexpr auto kTrailing = MemberNameVerdict::kTrailingDotOrBlank;
 constexpr auto kAccepted = MemberNameVerdict::kAccepted;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,7 +74,16 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"DeviceTrailingDot", "CON.", kDevice},
         NameCase{"DeviceTrailingDots", "nul..", kDevice},
         NameCase{"DeviceBlanksBeforeExtension", "aux  .txt", kDevice},
-        NameCase{"DeviceTwoExtensions", "con.tar.gz", kDevice}),
+        NameCase{"DeviceTwoExtensions", "con.tar.gz", kDevice},
+        // The short form would drop these dots and blanks, the "\\?\" form would keep them.
+        NameCase{"DotDotSuffixedName", "foo..", kTrailing},
+        NameCase{"FileTrailingDot", "x.txt.", kTrailing},
+        NameCase{"FileTrailingBlank", "x.txt ", kTrailing},
+        NameCase{"DirectoryTrailingDot", "a./x", kTrailing},
+        NameCase{"DirectoryTrailingBlanks", "lib  /x", kTrailing},
+        NameCase{"DotThenBlank", ". /x", kTrailing},
+        NameCase{"BlankOnly", " /x", kTrailing},
+        NameCase{"DeepComponent", "a/b/c./d", kTrailing}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -81,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NameCase{"DotDotPrefixedName", "..foo", kAccepted},
         NameCase{"DotsInside", "a..b", kAccepted},
-        NameCase{"DotDotSuffixedName", "foo..", kAccepted},
+        NameCase{"BlankInside", "a b/c d.txt", kAccepted},
         NameCase{"Hidden", ".hidden", kAccepted},
         NameCase{"DotSlash", "./x", kAccepted},
         NameCase{"DotSlashTop", "./", kAccepted},

@@ -252,7 +252,7 @@ TEST_F(DriverTest, MissingInstallerShowsTheLaunchBoxAndReturnsTwo) {
   EXPECT_EQ(Run(), 2);
   EXPECT_EQ(boxes_, "QUILLMAR 部署协议: 无法启动安装器（错误码 2）\n");
   EXPECT_EQ(Log(), LogOf({"[boot] Quillmar single-file bootstrap start", "[boot] package loaded",
-                          "[boot] inflate ok", "[boot] extract ok"}));
+                          "[boot] inflate ok", "[boot] extract ok", "[error] launch failed (error 2)"}));
   EXPECT_TRUE(Leftovers().empty());
 }
 

@@ -49,6 +49,10 @@ def unpack_failure_box():
     return {"owner": "0", "caption": CAPTION, "text": UNPACK_FAILED, "icon": "error"}
 
 
+def launch_failed_line(code):
+    return "[error] launch failed (error %d)" % code
+
+
 def launch_failure_box(code):
     return {"owner": "0", "caption": CAPTION, "text": "无法启动安装器（错误码 %d）" % code, "icon": "error"}
 
@@ -451,7 +455,8 @@ def case_missing_installer_fails_launch(rig):
     expect_equal(report["exit"], 2, "exit code")
     expect_equal(report["boxes"], [launch_failure_box(2)], "message boxes")
     expect_equal(report["box_dir_present"], [True], "runtime tree present while the box is open")
-    expect_equal(rig.log_bytes(), log_of(LOG_START, LOG_LOADED, LOG_INFLATE_OK, LOG_EXTRACT_OK), "boot log")
+    expect_equal(rig.log_bytes(), log_of(LOG_START, LOG_LOADED, LOG_INFLATE_OK, LOG_EXTRACT_OK, launch_failed_line(2)),
+                 "boot log")
     expect_equal(rig.leftovers(), [], "left in the temporary directory")
 
 
