@@ -446,14 +446,15 @@ def case_log_never_written_through_a_link(rig):
 def case_killed_bootstrap_leaves_the_running_installer_its_tree(rig):
     # The first bootstrap is killed with TerminateProcess while its installer runs. The installer
     # holds the tree's lock, so the second run takes its own name and leaves the first tree
-    # whole; once that installer has ended, a third run removes the stale tree.
+    # whole; once that installer has ended, a third run removes the stale tree. The installer
+    # leaves its tree as current directory, which would otherwise keep the tree's top in use.
     first_entries = installer_runtime([TarEntry("first/data.txt", FILE, b"the first run's\n")])
     first_record = rig.path("record-first.txt")
     done = rig.path("first-done")
     first = rig.make_exe(build_package(build_tar(first_entries)), name="bootstrap-first.exe")
     killed = rig.run_bootstrap(first, tag="-first", kill_when=first_record, extra_env={
         "QUILLMAR_TEST_REPORT": rig.windows_path(first_record), "QUILLMAR_TEST_SLEEP_MS": "12000",
-        "QUILLMAR_TEST_DONE": rig.windows_path(done)})
+        "QUILLMAR_TEST_DONE": rig.windows_path(done), "QUILLMAR_TEST_CHDIR": rig.windows_path(rig.work)})
     expect(killed["killed"], "the first bootstrap was not killed")
     expect(not os.path.exists(done), "the first installer ended too soon for the test")
 
