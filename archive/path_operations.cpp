@@ -69,7 +69,9 @@ constexpr std::uint32_t kRetryPausesMs[] = {10, 20, 40, 80, 160, 320, 640};
 
 bool TryRemoveTree(const WideString& directory) {
   TreeNode top;
-  if (!OpenTreeNode(directory, &top)) return true;  // nothing there
+  // Nothing there is nothing left; something there that cannot be opened (in use as an ending
+  // process's current directory, say) is something left.
+  if (!OpenTreeNode(directory, &top)) return !IsDirectory(directory) && !IsLink(directory);
   if (top.kind == NodeKind::kFile) {
     CloseTreeNode(&top);  // not a tree: left as it is
     return true;

@@ -389,6 +389,7 @@ TEST_F(DriverTest, InstallerKeepsTheTreeInUseAfterItsBootstrapWasKilled) {
   std::ofstream(packageFile, std::ios::binary).write(reinterpret_cast<const char*>(first.data()), first.size());
   fs::path done = temp_.string() + ".done";
   setenv("QUILLMAR_TEST_SLEEP_MS", "3000", 1);
+  setenv("QUILLMAR_TEST_CHDIR", "/", 1);
   setenv("QUILLMAR_TEST_DONE", done.c_str(), 1);
   setenv("QUILLMAR_PACKAGE_FILE", packageFile.c_str(), 1);
   pid_t bootstrap = fork();
@@ -407,6 +408,7 @@ TEST_F(DriverTest, InstallerKeepsTheTreeInUseAfterItsBootstrapWasKilled) {
 
   unsetenv("QUILLMAR_TEST_SLEEP_MS");
   unsetenv("QUILLMAR_TEST_DONE");
+  unsetenv("QUILLMAR_TEST_CHDIR");
   Embed(InstallerPackage(5, {{"second.txt", '0', "the second run's"}}));
   EXPECT_EQ(Run(), 5);
   std::string own = "cwd " + temp_.string() + "/QuillmarInstaller_Runtime_" + std::to_string(getpid()) + "\n";

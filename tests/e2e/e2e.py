@@ -17,6 +17,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import time
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -107,7 +108,7 @@ class Rig:
         return exe
 
     def start_bootstrap(self, exe, tail="", extra_env=None, tag="", timeout_ms=240000, close_splash=False,
-                        temp=None):
+                        temp=None, kill_when=None):
         """Starts `exe` through the watcher; returns the watcher process and its report file."""
         report = self.path("report%s.txt" % tag)
         win_temp = (temp if temp is not None else self.windows_path(self.temp)) + "\\"
@@ -123,13 +124,18 @@ class Rig:
         ]
         if close_splash:
             lines.append("close_splash=1")
+        if kill_when:
+            lines.append("kill_when=" + self.windows_path(kill_when))
         for key, value in (extra_env or {}).items():
             lines.append("env=%s=%s" % (key, value))
         job = self.path("job%s.txt" % tag)
         with open(job, "w", encoding="utf-8", newline="\n") as f:
             f.write("\n".join(lines) + "\n")
+        # The output goes to a file when the bootstrap is to be killed: Wine hands the Unix ends of
+        # a pipe on to the installer, which outlives the watcher, and a pipe would stay open with it.
+        output = open(self.path("watcher%s.out" % tag), "wb") if kill_when else subprocess.PIPE
         watcher = subprocess.Popen([self.wine, self.args.watcher, self.windows_path(job)], env=self.env,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                   stdout=output, stderr=output)
         return watcher, report, timeout_ms
 
     @staticmethod
@@ -137,6 +143,7 @@ class Rig:
         """Waits for a started watcher; returns the parsed report."""
         watcher, report, timeout_ms = started
         _, errors = watcher.communicate(timeout=timeout_ms / 1000 + 60)
+        errors = errors or b""
         if watcher.returncode != 0:
             raise AssertionError("watcher failed (%d): %s" % (watcher.returncode, errors.decode(errors="replace")))
         return parse_report(report)
@@ -155,16 +162,24 @@ class Rig:
     def leftovers(self, allowed=("quillmar_bootstrap.log",)):
         return sorted(name for name in os.listdir(self.temp) if name not in allowed)
 
+    def logs(self):
+        """Every boot log in the temporary directory: the common one and those of process ids."""
+        return sorted(name for name in os.listdir(self.temp) if name == "quillmar_bootstrap.log" or
+                      (name.startswith("quillmar_bootstrap_") and name.endswith(".log") and
+                       name[len("quillmar_bootstrap_"):-len(".log")].isdigit()))
+
 
 def parse_report(path):
     report = {"boxes": [], "splash_seen": False, "box_while_splash": False, "exit": None, "box_dir_present": [],
-              "splash_after_close": None}
+              "splash_after_close": None, "killed": False}
     with open(path, encoding="utf-8") as f:
         for line in f.read().splitlines():
             if line == "splash_seen":
                 report["splash_seen"] = True
             elif line == "box_while_splash":
                 report["box_while_splash"] = True
+            elif line == "killed":
+                report["killed"] = True
             elif line.startswith("splash_after_close "):
                 report["splash_after_close"] = line.split()[1] == "1"
             elif line.startswith("box_dir_present "):
@@ -234,6 +249,10 @@ def read_installer_record(path):
                 record["cwd"] = line[len("cwd "):]
             elif line.startswith("splash "):
                 record["splash"] = line.split()[1] == "1"
+            elif line.startswith("access "):
+                record["access"] = line[len("access "):]
+            elif line.startswith("parent_access "):
+                record["parent_access"] = line[len("parent_access "):]
             elif line.startswith("file "):
                 name, size, digest = line[len("file "):].rsplit(" ", 2)
                 record["files"][name] = (int(size), int(digest))
@@ -317,7 +336,7 @@ def case_wrong_raw_length(rig):
 
 def case_log_from_earlier_run_replaced(rig):
     with open(os.path.join(rig.temp, "quillmar_bootstrap.log"), "wb") as f:
-        f.write(b"an older run's log that is much longer than the new one\r\n" * 50)
+        f.write(log_of(*FULL_RUN))  # an earlier run's log, longer than the new one
     check_failure_run(rig, rig.run_bootstrap(rig.make_exe(None)), [LOG_START, LOG_MISSING])
 
 
@@ -373,6 +392,143 @@ def case_runtime_name_taken_by_file(rig):
            "runtime directory %r does not carry the process id" % name)
     expect_equal(report["exit"], 0, "exit code")
     expect_equal(rig.leftovers(), [RUNTIME], "left in the temporary directory (only the blocking file)")
+
+
+def case_lock_touches_no_file(rig):
+    # A link planted where a lock file would go, to a file outside, and a user's file at the
+    # process-id variant of that name: the lock is no file, so both stay exactly as they were.
+    victim = rig.path("victim.txt")
+    with open(victim, "w") as f:
+        f.write("precious")
+    os.symlink(victim, os.path.join(rig.temp, RUNTIME + ".lock"))
+    with open(os.path.join(rig.temp, RUNTIME + "_4242.lock"), "w") as f:
+        f.write("the user's own")
+    entries = installer_runtime()
+    report, record = run_full(rig, entries)
+    allowed = ("quillmar_bootstrap.log", RUNTIME + ".lock", RUNTIME + "_4242.lock")
+    expect_equal(report["exit"], 0, "exit code")
+    expect_equal(rig.log_bytes(), log_of(*FULL_RUN), "boot log")
+    expect_equal(rig.leftovers(allowed=allowed), [], "left in the temporary directory")
+    expect(os.path.islink(os.path.join(rig.temp, RUNTIME + ".lock")), "the planted link is gone")
+    with open(victim) as f:
+        expect_equal(f.read(), "precious", "the link's target")
+    with open(os.path.join(rig.temp, RUNTIME + "_4242.lock")) as f:
+        expect_equal(f.read(), "the user's own", "the user's file")
+
+
+def case_log_never_written_through_a_link(rig):
+    # Wine shows a Unix link as the file it leads to, so here the link looks like someone else's
+    # file: it is not an earlier log, so it is neither emptied nor written, and the run goes on
+    # without a log. (That a real link is never followed is proven on the host.)
+    for label, content in (("link", None), ("user's file", b"my own notes\r\n")):
+        for entry in os.listdir(rig.temp):
+            os.remove(os.path.join(rig.temp, entry))
+        victim = rig.path("victim.txt")
+        with open(victim, "wb") as f:
+            f.write(b"someone's file, not a log\r\n")
+        log = os.path.join(rig.temp, "quillmar_bootstrap.log")
+        if content is None:
+            os.symlink(victim, log)
+        else:
+            with open(log, "wb") as f:
+                f.write(content)
+        entries = installer_runtime()
+        report, record = run_full(rig, entries, exit_code=4)
+        try:
+            expect_equal(report["exit"], 4, "exit code")
+            expect(record is not None, "the installer did not run")
+            with open(victim, "rb") as f:
+                expect_equal(f.read(), b"someone's file, not a log\r\n", "the victim")
+            if content is not None:
+                with open(log, "rb") as f:
+                    expect_equal(f.read(), content, "the user's file")
+            expect_equal(rig.logs(), ["quillmar_bootstrap.log"], "logs")
+            expect_equal(rig.leftovers(), [], "left in the temporary directory")
+        except AssertionError as failure:
+            raise AssertionError("%s: %s" % (label, failure))
+
+
+def case_killed_bootstrap_leaves_the_running_installer_its_tree(rig):
+    # The first bootstrap is killed with TerminateProcess while its installer runs. The installer
+    # holds the tree's lock, so the second run takes its own name and leaves the first tree
+    # whole; once that installer has ended, a third run removes the stale tree. The installer
+    # leaves its tree as current directory, which would otherwise keep the tree's top in use.
+    first_entries = installer_runtime([TarEntry("first/data.txt", FILE, b"the first run's\n")])
+    first_record = rig.path("record-first.txt")
+    done = rig.path("first-done")
+    first = rig.make_exe(build_package(build_tar(first_entries)), name="bootstrap-first.exe")
+    killed = rig.run_bootstrap(first, tag="-first", kill_when=first_record, extra_env={
+        "QUILLMAR_TEST_REPORT": rig.windows_path(first_record), "QUILLMAR_TEST_SLEEP_MS": "12000",
+        "QUILLMAR_TEST_DONE": rig.windows_path(done), "QUILLMAR_TEST_CHDIR": rig.windows_path(rig.work)})
+    expect(killed["killed"], "the first bootstrap was not killed")
+    expect(not os.path.exists(done), "the first installer ended too soon for the test")
+
+    second_entries = installer_runtime([TarEntry("second.txt", FILE, b"the second run's\n")])
+    report, record = run_full(rig, second_entries, exit_code=7)
+    expect_equal(report["exit"], 7, "second run's exit code")
+    expect(record is not None, "the second installer did not run")
+    name = record["cwd"].replace("\\", "/").rsplit("/", 1)[-1]
+    expect(name.startswith(RUNTIME + "_") and name[len(RUNTIME) + 1:].isdigit(),
+           "the second run used %r, not a name of its own" % name)
+    expect_equal(record["files"], expected_files(second_entries), "files the second installer saw")
+    with open(os.path.join(rig.temp, RUNTIME, "first", "data.txt"), "rb") as f:
+        expect_equal(f.read(), b"the first run's\n", "the running installer's file")
+    expect(os.path.isfile(os.path.join(rig.temp, RUNTIME, INSTALLER)), "the running installer's program is gone")
+    expect(not os.path.exists(done), "the first installer ended before the second run was checked")
+
+    for _ in range(600):
+        if os.path.exists(done):
+            break
+        time.sleep(0.05)
+    expect(os.path.exists(done), "the first installer never ended")
+    time.sleep(1)
+    for entry in os.listdir(rig.temp):
+        if entry != RUNTIME:
+            full = os.path.join(rig.temp, entry)
+            shutil.rmtree(full) if os.path.isdir(full) else os.remove(full)
+    entries = installer_runtime()
+    report, record = run_full(rig, entries)
+    check_full_run(rig, report, record, entries)
+
+
+def case_stale_trees_removed(rig):
+    # Trees left by runs that ended long ago: one under the base name with a read-only file deep
+    # inside, and two under process-id names (one read-only too). All go; names that are not a
+    # run's own stay.
+    def plant(name, read_only):
+        deep = os.path.join(rig.temp, name, "deep", "er")
+        os.makedirs(deep)
+        for file_name in ("a.txt", "b.txt"):
+            with open(os.path.join(deep, file_name), "w") as f:
+                f.write(name)
+        if read_only:
+            os.chmod(os.path.join(deep, "a.txt"), 0o444)
+    plant(RUNTIME, True)
+    plant(RUNTIME + "_4242", True)
+    plant(RUNTIME + "_31337", False)
+    os.makedirs(os.path.join(rig.temp, RUNTIME + "_notapid"))
+    entries = installer_runtime()
+    report, record = run_full(rig, entries)
+    expect_equal(report["exit"], 0, "exit code")
+    expect_equal(rig.log_bytes(), log_of(*FULL_RUN), "boot log")
+    expected_cwd = os.path.abspath(rig.temp) + "/" + RUNTIME
+    expect_equal(record["cwd"].replace("\\", "/").split(":", 1)[-1], expected_cwd, "installer's current directory")
+    expect_equal(rig.leftovers(), [RUNTIME + "_notapid"], "left in the temporary directory")
+
+
+def case_elevated_tree_has_a_protected_dacl(rig):
+    # Wine runs every process elevated, so every run makes its tree with the protected DACL.
+    # Wine keeps no descriptor of its own: it turns the DACL into Unix permission bits and reads
+    # back what they say. So the entry for Everyone that the temporary directory shows is gone
+    # from the tree; that nobody else gets in is proven on the host.
+    entries = installer_runtime()
+    report, record = run_full(rig, entries)
+    check_full_run(rig, report, record, entries)
+    expect("WD)" in record["parent_access"], "the temporary directory reads back without Everyone: %r" %
+           record["parent_access"])
+    expect("WD)" not in record["access"] and "AU)" not in record["access"] and "BU)" not in record["access"],
+           "the runtime directory lets others in: %r" % record["access"])
+    expect(record["access"].startswith("D:"), "no DACL read back: %r" % record["access"])
 
 
 # What a case directory holds besides the temporary directory: nothing else may appear there.
@@ -511,23 +667,21 @@ def case_concurrent_runs_keep_their_own_trees(rig):
             expect_equal(installed["files"], expected_files(entries), label + ": files the installer saw")
             directories.add(installed["cwd"])
         expect_equal(len(directories), count, "distinct runtime directories")
-        expect_equal(rig.leftovers(), [], "left in the temporary directory")
+        logs = rig.logs()
+        expect_equal(len(logs), count, "boot logs, one per run")
+        for name in logs:
+            with open(os.path.join(rig.temp, name), "rb") as f:
+                expect_equal(f.read(), log_of(*FULL_RUN), "boot log " + name)
+        expect_equal(rig.leftovers(allowed=logs), [], "left in the temporary directory")
 
 
-def case_read_only_file_stays_with_its_ancestors(rig):
+def case_read_only_file_removed_with_the_tree(rig):
+    # The installer leaves a read-only file deep in its tree: it goes with the rest.
     entries = installer_runtime([TarEntry("keep/deep/locked.txt", FILE, b"read-only at the end\n"),
                                  TarEntry("keep/sibling.txt", FILE, b"goes\n"),
                                  TarEntry("other/branch.txt", FILE, b"goes\n")])
     report, record = run_full(rig, entries, exit_code=5, extra_env={"QUILLMAR_TEST_READONLY": "keep/deep/locked.txt"})
-    expect_equal(report["exit"], 5, "exit code")
-    expect_equal(rig.log_bytes(), log_of(*FULL_RUN), "boot log")
-    left = []
-    for top, dirs, files in os.walk(rig.temp):
-        for name in dirs + files:
-            left.append(os.path.relpath(os.path.join(top, name), rig.temp).replace(os.sep, "/"))
-    expect_equal(sorted(left), sorted(["quillmar_bootstrap.log", RUNTIME, RUNTIME + "/keep", RUNTIME + "/keep/deep",
-                                       RUNTIME + "/keep/deep/locked.txt"]), "left behind")
-    os.chmod(os.path.join(rig.temp, RUNTIME, "keep", "deep", "locked.txt"), 0o644)
+    check_full_run(rig, report, record, entries, exit_code=5)
 
 
 def case_killed_installer_still_cleaned_up(rig):

@@ -8,6 +8,8 @@
 //   QUILLMAR_TEST_EXIT_CODE  the exit code (decimal, unsigned 32-bit), default 0
 //   QUILLMAR_TEST_SLEEP_MS   sleep this long before exiting
 //   QUILLMAR_TEST_DONE       file written (empty) right before exiting
+//   QUILLMAR_TEST_CHDIR      after the record, make this directory the current one (as an
+//                            installer that changes its directory does)
 //   QUILLMAR_TEST_READONLY   make this file (relative to the program's directory) read-only
 //   QUILLMAR_TEST_TERMINATE  when "1", end by being terminated instead of returning
 //   QUILLMAR_TEST_SPLASH_EXIT_CODE  exit with this code instead when the splash still existed
@@ -66,6 +68,9 @@ int main(int, char** argv) {
   if (const char* reportPath = std::getenv("QUILLMAR_TEST_REPORT")) {
     std::ofstream out(std::filesystem::u8path(reportPath), std::ios::binary);
     out << record;
+  }
+  if (const char* directory = std::getenv("QUILLMAR_TEST_CHDIR")) {
+    std::filesystem::current_path(std::filesystem::u8path(directory));
   }
   if (const char* sleepMs = std::getenv("QUILLMAR_TEST_SLEEP_MS")) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::strtoul(sleepMs, nullptr, 10)));

@@ -10,10 +10,12 @@
 //   timeout_ms=120000              the run is killed and reported as timed out after this
 //   close_splash=1                 post WM_CLOSE to the splash when it is first seen
 //   watch_dir=C:\path              reported with each box: whether this directory exists then
+//   kill_when=C:\path\file         TerminateProcess the bootstrap as soon as this file exists
 // Report lines: "splash_seen", "box_while_splash" (a box appeared while the splash existed),
 // "box owner=<0|1> caption=<text> text=<text> icon=<error|warning|information|question|none>", "box_dir_present <0|1>"
 // (with watch_dir), "splash_after_close <0|1>" (with close_splash: whether the splash still
-// existed through the three seconds after the close request), "exit <code>" or "timeout".
+// existed through the three seconds after the close request), "killed" (with kill_when), "exit <code>" or
+// "timeout".
 #include <windows.h>
 
 #include <cstdio>
@@ -48,6 +50,7 @@ struct Job {
   DWORD timeoutMs = 120000;                  // kill after this long
   bool closeSplash = false;                  // post WM_CLOSE to the splash when first seen
   std::wstring watchDirectory;               // directory whose presence is reported with each box
+  std::wstring killWhen;                     // the bootstrap is terminated once this file exists
 };
 
 bool ReadJob(const wchar_t* path, Job* job) {
@@ -75,6 +78,7 @@ bool ReadJob(const wchar_t* path, Job* job) {
     else if (key == "timeout_ms") job->timeoutMs = static_cast<DWORD>(_wtoi(value.c_str()));
     else if (key == "close_splash") job->closeSplash = value == L"1";
     else if (key == "watch_dir") job->watchDirectory = value;
+    else if (key == "kill_when") job->killWhen = value;
   }
   return !job->exe.empty() && !job->report.empty();
 }
@@ -260,6 +264,13 @@ int wmain(int argc, wchar_t** argv) {
       PostMessageW(box, WM_COMMAND, IDOK, 0);
       // Wait until this box is gone, so it is reported once.
       for (int i = 0; i < 200 && IsWindow(box) && IsWindowVisible(box); ++i) Sleep(10);
+    }
+    if (!job.killWhen.empty() && GetFileAttributesW(job.killWhen.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      // Killed from outside while its installer runs, as a crash or a task manager would end it.
+      TerminateProcess(process.hProcess, 99);
+      WaitForSingleObject(process.hProcess, INFINITE);
+      fprintf(report, "killed\n");
+      break;
     }
     if (WaitForSingleObject(process.hProcess, 20) == WAIT_OBJECT_0) break;
     if (GetTickCount() - started > job.timeoutMs) {
