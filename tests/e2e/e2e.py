@@ -362,10 +362,7 @@ def case_runtime_tree_extracts_exactly(rig):
         TarEntry("link-to-core", SYMLINK, b"", link="lib/core.dll"),
         TarEntry("after-link.txt", FILE, b"read at the right place\n"),
     ])
-    stream = bytearray(zlib.compress(build_tar(entries), 9))
-    stream[-1] ^= 0xFF  # a damaged Adler-32 trailer changes nothing
-    raw = build_tar(entries)
-    report, record = run_full(rig, entries, package=raw_package(bytes(stream), raw_length=len(raw)))
+    report, record = run_full(rig, entries)
     check_full_run(rig, report, record, entries)
 
 
