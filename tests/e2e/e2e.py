@@ -711,6 +711,114 @@ def case_temporary_directory_too_long(rig):
     expect_equal(sorted(os.listdir(rig.work)), RIG_FILES, "files beside the temporary directory")
 
 
+MAX_PATH = 260
+RUNTIME_AND_INSTALLER = len(RUNTIME) + 1 + len(INSTALLER)  # what the installer path adds to the temporary directory
+LOG_NAME = "quillmar_bootstrap.log"
+
+
+def _temp_of_length(rig, length):
+    """A directory whose Windows path (no final separator) has exactly `length` characters."""
+    path = rig.temp
+    remaining = length - len(rig.windows_path(path))
+    while remaining > 0:
+        part = remaining - 1 if remaining <= 101 else min(100, remaining - 3)
+        path = os.path.join(path, "l" * part)
+        remaining -= part + 1
+    os.makedirs(path)
+    expect_equal(len(rig.windows_path(path)), length, "length of the temporary directory")
+    return path
+
+
+def _temporary_directory_lengths_case(lengths):
+    # Every length either runs to its end or fails with its box before anything is unpacked:
+    # the launch-failure box (error 206) once the installer path would reach MAX_PATH, the
+    # unpack-failure box once the temporary directory itself does not fit. No crash, nothing left.
+    # (Wine's GetTempPathW refuses a directory of more than MAX_PATH - 2 characters before its
+    # separator; the host test covers the rule at MAX_PATH itself.)
+    return lambda rig: _run_temporary_directory_lengths(rig, lengths)
+
+
+def _run_temporary_directory_lengths(rig, lengths):
+    entries = installer_runtime([TarEntry("data/a.txt", FILE, b"a\n")])
+    exe = rig.make_exe(build_package(build_tar(entries)))
+    record_file = rig.path("installer-record.txt")
+    env = {"QUILLMAR_TEST_REPORT": rig.windows_path(record_file)}
+    for length in lengths:
+        for entry in os.listdir(rig.temp):
+            shutil.rmtree(os.path.join(rig.temp, entry))
+        if os.path.exists(record_file):
+            os.remove(record_file)
+        temp = _temp_of_length(rig, length)
+        report = rig.run_bootstrap(exe, temp=rig.windows_path(temp), extra_env=env)
+        with_separator = length + 1
+        left = sorted(os.listdir(temp))
+        log = os.path.join(temp, LOG_NAME)
+        log_bytes = open(log, "rb").read() if os.path.isfile(log) else None
+        try:
+            if with_separator >= MAX_PATH - 1:
+                expect_equal((report["exit"], report["boxes"]), (1, [unpack_failure_box()]), "exit code and boxes")
+            elif with_separator + RUNTIME_AND_INSTALLER >= MAX_PATH:
+                expect_equal((report["exit"], report["boxes"]), (2, [launch_failure_box(206)]), "exit code and boxes")
+                expect(not os.path.exists(record_file), "the installer ran")
+                expected_log = log_of(LOG_START, launch_failed_line(206)) \
+                    if with_separator + len(LOG_NAME) < MAX_PATH else None
+                expect_equal(log_bytes, expected_log, "boot log")
+            else:
+                expect_equal((report["exit"], report["boxes"]), (0, []), "exit code and boxes")
+                record = read_installer_record(record_file)
+                expect_equal(record["files"], expected_files(entries), "files the installer saw")
+                expect_equal(log_bytes, log_of(*FULL_RUN), "boot log")
+            expect(not report["box_while_splash"], "a box appeared while the splash still existed")
+            expect_equal([name for name in left if name != LOG_NAME], [], "left in the temporary directory")
+            expect_equal(sorted(os.listdir(rig.work)), sorted(RIG_FILES + ["installer-record.txt"])
+                         if os.path.exists(record_file) else RIG_FILES, "files beside the temporary directory")
+        except AssertionError as failure:
+            raise AssertionError("temporary directory of %d characters: %s" % (length, failure))
+
+
+def case_trailing_dots_and_blanks_refused_on_short_and_long_paths(rig):
+    # The short form of a path drops a component's trailing dots and blanks, the "\\?\" form
+    # keeps them: such names are refused wherever the tree lies, so one name never gives two trees.
+    deep = "/".join(["long-component-%02d-of-the-runtime-tree" % i for i in range(6)])
+    for label, name in (("file_trailing_dot", "x.txt."), ("file_trailing_blank", "x.txt "),
+                        ("directory_trailing_dot", "lib./x.txt"), ("directory_trailing_blanks", "lib  /x.txt"),
+                        ("long_path_trailing_dot", deep + "/x.txt."), ("long_path_directory_dots", deep + "../x"),
+                        ("long_path_trailing_blank", deep + "/x ")):
+        for entry in os.listdir(rig.temp):
+            full = os.path.join(rig.temp, entry)
+            shutil.rmtree(full) if os.path.isdir(full) else os.remove(full)
+        entries = installer_runtime([TarEntry("before.txt", FILE, b"ok\n"), TarEntry(name, FILE, b"x\n")])
+        report = rig.run_bootstrap(rig.make_exe(build_package(build_tar(entries))))
+        try:
+            check_failure_run(rig, report, [LOG_START, LOG_LOADED, LOG_INFLATE_OK, LOG_TAR_FAILED])
+            expect_equal(sorted(os.listdir(rig.work)), RIG_FILES, "files beside the temporary directory")
+        except AssertionError as failure:
+            raise AssertionError("%s (%r): %s" % (label, name, failure))
+
+
+def case_command_line_too_long_for_the_installer(rig):
+    # The tail fits the bootstrap's command line, whose program path is shorter, but not the
+    # installer's: one unit over CreateProcessW's limit is refused with error 206, never cut.
+    entries = installer_runtime()
+    exe = rig.make_exe(build_package(build_tar(entries)))
+    installer = rig.windows_path(os.path.join(rig.temp, RUNTIME, INSTALLER))
+    limit = 32767  # CreateProcessW's command line, terminator included
+    fitting = limit - 1 - (len(installer) + 3)
+    expect(len(rig.windows_path(exe)) + 3 + fitting + 1 < limit, "the bootstrap's own line must fit")
+    record_file = rig.path("installer-record.txt")
+    env = {"QUILLMAR_TEST_REPORT": rig.windows_path(record_file)}
+    report = rig.run_bootstrap(exe, tail="a" * fitting, extra_env=env)
+    expect_equal((report["exit"], report["boxes"]), (0, []), "at the limit: exit code and boxes")
+    expect_equal(read_installer_record(record_file)["cmdline"], '"%s" %s' % (installer, "a" * fitting),
+                 "at the limit: installer command line")
+    os.remove(record_file)
+    report = rig.run_bootstrap(exe, tail="a" * (fitting + 1), extra_env=env)
+    expect_equal((report["exit"], report["boxes"]), (2, [launch_failure_box(206)]), "one over: exit code and boxes")
+    expect(not os.path.exists(record_file), "one over: the installer ran")
+    expect_equal(rig.log_bytes(), log_of(LOG_START, launch_failed_line(206)), "one over: boot log")
+    expect_equal(rig.leftovers(), [], "one over: left in the temporary directory")
+
+
 def case_disk_fills_mid_extraction(rig):
     # The temporary directory on a small file system of its own: a file of the package no longer
     # fits, the write fails, and the run ends as an unpack failure with nothing left behind.
@@ -890,6 +998,9 @@ CASES.update({"zlib_level.%d" % level: _zlib_level_case(level) for level in rang
 # The oldest form (v7) cannot name the whole tree: the host's differential test covers it.
 CASES.update({"foreign_archive." + writer[0]: _foreign_case(writer) for writer in FOREIGN_WRITERS
               if "v7" not in writer[0]})
+# Temporary directories of 200 to 260 characters, in four cases that run side by side.
+CASES.update({"temporary_directory_lengths.%d_to_%d" % (first, last): _temporary_directory_lengths_case(range(first, last + 1))
+              for first, last in ((200, 214), (215, 229), (230, 244), (245, 260))})
 ARGS = None
 
 
