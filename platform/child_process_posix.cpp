@@ -31,6 +31,7 @@ std::uint32_t WindowsErrorFor(int code) {
 bool StartChildProcess(const WideString& application, const WideString& commandLine,
                        const WideString& currentDirectory, DirectoryLock sharedLock, ChildProcess* child,
                        std::uint32_t* error) {
+  // A lock of the POSIX layer is its socket's descriptor plus one (directory_lock_posix.cpp).
   int sharedDescriptor = sharedLock != nullptr ? static_cast<int>(reinterpret_cast<intptr_t>(sharedLock) - 1) : -1;
   std::string program = ToNativePath(application);
   std::string directory = ToNativePath(currentDirectory);
@@ -58,6 +59,7 @@ bool StartChildProcess(const WideString& application, const WideString& commandL
   if (pid == 0) {
     close(report[0]);
     int failure = 0;
+    // The lock is the one descriptor of this process that survives the exec.
     if (sharedDescriptor >= 0 && fcntl(sharedDescriptor, F_SETFD, 0) != 0) {
       failure = errno;
     } else if (chdir(directory.c_str()) != 0) {

@@ -8,9 +8,11 @@
 namespace quillmar {
 namespace {
 
-// Enough to list, inspect, clear the attributes of and delete any entry we opened.
-constexpr ACCESS_MASK kNodeAccess = DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES |
-                                    SYNCHRONIZE;
+// Enough to list, inspect, clear the attributes of and delete any entry we opened. An entry
+// whose DACL refuses reading its data is opened without listing: it can still be deleted when
+// it is a file or an empty directory.
+constexpr ACCESS_MASK kDeleteAccess = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
+constexpr ACCESS_MASK kNodeAccess = kDeleteAccess | FILE_LIST_DIRECTORY;
 constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 bool Classify(HANDLE handle, TreeNode* node) {
@@ -33,8 +35,13 @@ bool Classify(HANDLE handle, TreeNode* node) {
 }  // namespace
 
 bool OpenTreeNode(const WideString& path, TreeNode* node) {
-  HANDLE handle = CreateFileW(ToSystemPath(path).c_str(), kNodeAccess, kShareAll, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  std::wstring name = ToSystemPath(path);
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  for (ACCESS_MASK access : {kNodeAccess, kDeleteAccess}) {
+    handle = CreateFileW(name.c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) break;
+  }
   if (handle == INVALID_HANDLE_VALUE) return false;
   return Classify(handle, node);
 }
@@ -51,9 +58,13 @@ bool OpenTreeChild(const TreeNode& parent, const WideString& name, TreeNode* nod
                              nullptr);
   IO_STATUS_BLOCK status;
   HANDLE handle = nullptr;
-  NTSTATUS result = NtCreateFile(&handle, kNodeAccess, &attributes, &status, nullptr, 0, kShareAll, FILE_OPEN,
-                                 FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT,
-                                 nullptr, 0);
+  NTSTATUS result = 0;
+  for (ACCESS_MASK access : {kNodeAccess, kDeleteAccess}) {
+    result = NtCreateFile(&handle, access, &attributes, &status, nullptr, 0, kShareAll, FILE_OPEN,
+                          FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT,
+                          nullptr, 0);
+    if (result != static_cast<NTSTATUS>(0xC0000022L)) break;  // STATUS_ACCESS_DENIED: try without listing
+  }
   if (result < 0) return false;
   return Classify(handle, node);
 }

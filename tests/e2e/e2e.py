@@ -472,6 +472,10 @@ def case_killed_bootstrap_leaves_the_running_installer_its_tree(rig):
         expect_equal(f.read(), b"the first run's\n", "the running installer's file")
     expect(os.path.isfile(os.path.join(rig.temp, RUNTIME, INSTALLER)), "the running installer's program is gone")
     expect(not os.path.exists(done), "the first installer ended before the second run was checked")
+    # The installer inherited the lock and nothing else: the killed bootstrap's log went with it,
+    # so the second run took the common log over.
+    expect_equal(rig.logs(), ["quillmar_bootstrap.log"], "logs after the second run")
+    expect_equal(rig.log_bytes(), log_of(*FULL_RUN), "the second run's log")
 
     for _ in range(600):
         if os.path.exists(done):
