@@ -34,6 +34,7 @@ TEST_F(PackCommandTest, WrongCommandLinesShowTheUsage) {
         {"a", "b", "-o", "x.exe"}, {"dir", "--package-only", "p.bin", "--require-admin"}}) {
     EXPECT_EQ(Run(arguments), 2);
     EXPECT_NE(errors_.find("usage: quillmar-pack RUNTIME_DIR -o OUT.exe"), std::string::npos) << errors_;
+    EXPECT_EQ(output_, "");
   }
 }
 
@@ -50,19 +51,39 @@ TEST_F(PackCommandTest, RefusedTreeListsEveryReasonAndWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(output));
 }
 
-TEST_F(PackCommandTest, MissingStubIsNamed) {
+TEST_F(PackCommandTest, MissingStubIsNamedWithEveryPlaceLookedAt) {
   tree_.Write("runtime/QuillmarInstaller.exe", "MZ");
   EXPECT_EQ(Run({tree_.root / "runtime", "-o", tree_.root / "Setup.exe"}), 1);
-  EXPECT_NE(errors_.find("cannot read the stub"), std::string::npos) << errors_;
-  EXPECT_NE(errors_.find("quillmar-bootstrap.exe"), std::string::npos) << errors_;  // the default beside the packer
+  EXPECT_NE(errors_.find("no quillmar-bootstrap.exe found; looked at:"), std::string::npos) << errors_;
+  for (const std::filesystem::path& candidate : DefaultStubCandidates(tree_.root / "bin" / "quillmar-pack")) {
+    EXPECT_NE(errors_.find(std::string(reinterpret_cast<const char*>(candidate.lexically_normal().u8string().c_str()))),
+              std::string::npos)
+        << errors_;
+  }
   EXPECT_FALSE(std::filesystem::exists(tree_.root / "Setup.exe"));
+
+  const std::filesystem::path given = tree_.root / "no-such-stub.exe";
+  EXPECT_EQ(Run({tree_.root / "runtime", "-o", tree_.root / "Setup.exe", "--stub", given}), 1);
+  EXPECT_NE(errors_.find("cannot read the stub " + given.string() + ": "), std::string::npos) << errors_;
+}
+
+// The stub is found where the installed layout and the build tree put it.
+TEST_F(PackCommandTest, DefaultStubPlaces) {
+  const std::vector<std::filesystem::path> candidates = DefaultStubCandidates("/opt/q/bin/quillmar-pack");
+  ASSERT_EQ(candidates.size(), 3u);
+  EXPECT_EQ(candidates[0].lexically_normal(), std::filesystem::path("/opt/q/bin/quillmar-bootstrap.exe"));
+  EXPECT_EQ(candidates[1].lexically_normal(), std::filesystem::path("/opt/q/share/quillmar/quillmar-bootstrap.exe"));
+  EXPECT_EQ(DefaultStubCandidates("/src/build/release/tools/quillmar-pack")[2].lexically_normal(),
+            std::filesystem::path("/src/build/windows/bootstrap/quillmar-bootstrap.exe"));
 }
 
 TEST_F(PackCommandTest, StubThatIsNoExeIsRefusedAndNothingIsLeft) {
   tree_.Write("runtime/QuillmarInstaller.exe", "MZ");
   tree_.Write("stub.exe", "not an exe at all");
   EXPECT_EQ(Run({tree_.root / "runtime", "-o", tree_.root / "Setup.exe", "--stub", tree_.root / "stub.exe"}), 1);
-  EXPECT_NE(errors_.find("the stub cannot be used: it is not a Windows executable"), std::string::npos) << errors_;
+  EXPECT_NE(errors_.find("the stub " + (tree_.root / "stub.exe").string() + " cannot be used: it is not a Windows executable"),
+            std::string::npos)
+      << errors_;
   EXPECT_FALSE(std::filesystem::exists(tree_.root / "Setup.exe"));
   EXPECT_FALSE(std::filesystem::exists(tree_.root / "Setup.exe.partial"));
 }
@@ -76,7 +97,7 @@ TEST_F(PackCommandTest, PackageOnlyWritesThePackageAndASummary) {
   char magic[4] = {};
   file.read(magic, 4);
   EXPECT_EQ(std::string(magic, 4), "QMBK");
-  EXPECT_NE(output_.find("packed 2 files, 1 directories: raw "), std::string::npos) << output_;
+  EXPECT_NE(output_.find("packed 2 files, 1 directories into " + output.string()), std::string::npos) << output_;
   EXPECT_EQ(errors_, "");
 }
 
