@@ -2,7 +2,6 @@
 
 #include "platform/file_system.h"
 #include "platform/pause.h"
-#include "platform/text_conversion.h"
 #include "platform/tree_node.h"
 
 namespace quillmar {
@@ -11,16 +10,6 @@ namespace {
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
 }  // namespace
-
-WideString Utf8ToWide(const std::string& text) {
-  if (text.empty()) return WideString();
-  int count = MeasureUtf8AsWide(text.c_str());
-  if (count <= 0) return WideString();
-  WideString wide(static_cast<size_t>(count), u'\0');
-  ConvertUtf8ToWide(text.c_str(), wide.data(), count);
-  wide.resize(static_cast<size_t>(count) - 1);
-  return wide;
-}
 
 std::vector<size_t> DirectoryPrefixLengths(const WideString& path) {
   std::vector<size_t> lengths;

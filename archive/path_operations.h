@@ -1,5 +1,5 @@
-// Text conversion and directory operations that the tar extractor and the driver need.
-// None of them reports an error.
+// Directory operations that the tar extractor and the driver need. None of them reports an
+// error. (Member names are converted by Utf8ToWide, platform/text_conversion.h.)
 #pragma once
 
 #include <cstddef>
@@ -8,12 +8,9 @@
 #include <vector>
 
 #include "platform/platform_types.h"
+#include "platform/text_conversion.h"
 
 namespace quillmar {
-
-// UTF-8 to UTF-16 of a member name taken as NUL-terminated text; empty for empty input or when
-// the conversion fails. Malformed UTF-8 yields U+FFFD; characters above U+FFFF surrogate pairs.
-WideString Utf8ToWide(const std::string& text);
 
 // The lengths of the prefixes of `path` that CreateParentDirectories attempts, in order: every
 // prefix of the directory part (all before the last '\' or '/') that ends just before a

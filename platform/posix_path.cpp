@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/utf8_decoder.h"
+
 namespace quillmar {
 namespace {
 
@@ -53,59 +55,13 @@ std::string WideToUtf8(const WideString& text) {
   return out;
 }
 
-// Decodes as the Windows converter does without MB_ERR_INVALID_CHARS. A byte that cannot
-// begin a sequence (0x80..0xC1, 0xF5..0xFF) yields one U+FFFD. A sequence is taken byte by
-// byte; it breaks off, yielding one U+FFFD for everything taken so far, at the first byte
-// that is not a continuation byte (that byte is not taken) or as soon as its first two bytes
-// show an overlong form, a surrogate or a value above U+10FFFF (both bytes taken).
+// Decodes as the Windows converter does without MB_ERR_INVALID_CHARS (utf8_decoder.h).
 WideString Utf8ToUtf16(const std::string& text) {
   WideString out;
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  size_t n = text.size();
-  size_t i = 0;
-  while (i < n) {
-    std::uint32_t lead = s[i++];
-    if (lead < 0x80) {
-      out.push_back(static_cast<char16_t>(lead));
-      continue;
-    }
-    int extra;          // continuation bytes that the lead byte announces
-    std::uint32_t cp;   // the code point built so far
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      extra = 1;
-      cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      extra = 2;
-      cp = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      extra = 3;
-      cp = lead & 0x07;
-    } else {
-      out.push_back(kReplacementCharacter);
-      continue;
-    }
-    bool valid = true;
-    for (int k = 1; k <= extra; ++k) {
-      if (i >= n || (s[i] & 0xC0) != 0x80) {
-        valid = false;
-        break;
-      }
-      cp = (cp << 6) | (s[i] & 0x3F);
-      ++i;
-      if (k == 1 && extra == 2 && (cp < (0x800 >> 6) || (cp >= (0xD800 >> 6) && cp <= (0xDFFF >> 6)))) {
-        valid = false;  // overlong three-byte form, or a surrogate
-        break;
-      }
-      if (k == 1 && extra == 3 && (cp < (0x10000 >> 12) || cp > (0x10FFFF >> 12))) {
-        valid = false;  // overlong four-byte form, or beyond U+10FFFF
-        break;
-      }
-    }
-    if (!valid) {
-      out.push_back(kReplacementCharacter);
-      continue;
-    }
-    AppendUtf16(&out, cp);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char32_t cp = DecodeUtf8Sequence(text, &i);
+    AppendUtf16(&out, cp == kMalformedUtf8 ? kReplacementCharacter : static_cast<std::uint32_t>(cp));
   }
   return out;
 }

@@ -1,14 +1,16 @@
-// UTF-8 to UTF-16 conversion of NUL-terminated text.
+// UTF-8 to UTF-16 conversion of text.
 #pragma once
+
+#include <string>
+
+#include "platform/platform_types.h"
 
 namespace quillmar {
 
-// MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0): the number of UTF-16 units that the
-// conversion yields, the terminating NUL included; 0 or less on failure. Malformed UTF-8 does
-// not fail: it yields U+FFFD. Characters above U+FFFF yield surrogate pairs.
-int MeasureUtf8AsWide(const char* text);
-
-// MultiByteToWideChar(CP_UTF8, 0, text, -1, out, capacity): converts into `out`.
-void ConvertUtf8ToWide(const char* text, char16_t* out, int capacity);
+// UTF-8 to UTF-16 of `text` taken as NUL-terminated text; empty for empty input or when the
+// conversion fails. Malformed UTF-8 does not fail: it yields U+FFFD; characters above U+FFFF
+// yield surrogate pairs. On Windows MultiByteToWideChar(CP_UTF8, 0, text, -1, ...), once to
+// measure and once to convert; on POSIX the layer's own decoder, which converts the same way.
+WideString Utf8ToWide(const std::string& text);
 
 }  // namespace quillmar

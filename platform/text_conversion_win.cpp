@@ -4,12 +4,14 @@
 
 namespace quillmar {
 
-int MeasureUtf8AsWide(const char* text) {
-  return MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-}
-
-void ConvertUtf8ToWide(const char* text, char16_t* out, int capacity) {
-  MultiByteToWideChar(CP_UTF8, 0, text, -1, reinterpret_cast<wchar_t*>(out), capacity);
+WideString Utf8ToWide(const std::string& text) {
+  if (text.empty()) return WideString();
+  const int count = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+  if (count <= 0) return WideString();
+  WideString wide(static_cast<size_t>(count), u'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, reinterpret_cast<wchar_t*>(wide.data()), count);
+  wide.resize(static_cast<size_t>(count) - 1);
+  return wide;
 }
 
 }  // namespace quillmar

@@ -3,46 +3,11 @@
 #include <cstdint>
 
 #include "archive/member_name_check.h"
-#include "archive/path_operations.h"
+#include "platform/text_conversion.h"
+#include "platform/utf8_decoder.h"
 
 namespace quillmar {
 namespace {
-
-// True when `text` is well-formed UTF-8: no stray continuation bytes, no overlong forms,
-// no surrogates, nothing above U+10FFFF.
-bool IsWellFormedUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<std::uint8_t>(text[i]);
-    std::size_t length;
-    std::uint32_t codePoint;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      codePoint = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      codePoint = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      codePoint = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<std::uint8_t>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      codePoint = codePoint << 6 | (next & 0x3F);
-    }
-    if (length == 3 && (codePoint < 0x800 || (codePoint >= 0xD800 && codePoint <= 0xDFFF))) return false;
-    if (length == 4 && (codePoint < 0x10000 || codePoint > 0x10FFFF)) return false;
-    i += length;
-  }
-  return true;
-}
 
 std::string ComponentRefusal(std::string_view component) {
   if (component.empty()) return "it has an empty path component";

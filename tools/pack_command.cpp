@@ -1,16 +1,21 @@
 #include "tools/pack_command.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <fstream>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
+#include <system_error>
 
+#include "archive/tar_extractor.h"
+#include "resources/version.h"
+#include "tools/host_io.h"
+#include "tools/manifest_execution_level.h"
+#include "tools/output_file.h"
+#include "tools/pack_options.h"
 #include "tools/package_builder.h"
 #include "tools/runtime_tree.h"
+#include "tools/setup_inspection.h"
 #include "tools/stub_embedding.h"
 #include "tools/zlib_stream.h"
 
@@ -18,236 +23,350 @@ namespace quillmar {
 namespace {
 
 constexpr char kStubFileName[] = "quillmar-bootstrap.exe";
-constexpr std::uint64_t kProgressThreshold = 16u << 20;  // trees smaller than this pack without progress lines
-constexpr std::size_t kMaxRefusalsShown = 50;
+constexpr std::size_t kMaxRefusalsShown = 100;  // more go to a file beside the output
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
 using Clock = std::chrono::steady_clock;
-
-struct PackRequest {
-  std::filesystem::path runtimeDirectory;
-  std::filesystem::path output;
-  std::filesystem::path stub;  // empty: the stub beside the packer
-  bool packageOnly = false;    // write the package bytes, not an exe
-  bool requireAdministrator = false;
-};
 
 std::string Text(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());
 }
 
-double Mebibytes(std::uint64_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+double Megabytes(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
 
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "quillmar-pack: %s\n", message.c_str());
+  return 1;
 }
 
-void PrintUsage(std::FILE* stream) {
-  std::fprintf(stream,
-               "usage: quillmar-pack RUNTIME_DIR -o OUT.exe [--stub STUB.exe] [--require-admin]\n"
-               "       quillmar-pack RUNTIME_DIR --package-only OUT.bin\n"
-               "Packs RUNTIME_DIR, which must hold %s at its root, into a copy of the bootstrap\n"
-               "stub (default: %s beside this program) as its package resource.\n"
-               "  -o OUT.exe            the packed exe to write\n"
-               "  --stub STUB.exe       the bootstrap stub to copy\n"
-               "  --require-admin       make the exe ask for elevation (manifest requireAdministrator)\n"
-               "  --package-only OUT.bin  write only the package (header and zlib stream)\n",
-               kInstallerFileName, kStubFileName);
+// One line on standard error, rewritten in place, while standard error is a terminal.
+struct ProgressLine {
+  bool shown;
+  Clock::time_point last{};
+  bool written = false;
+  void Show(const std::string& text, bool force = false) {
+    if (!shown) return;
+    const Clock::time_point now = Clock::now();
+    if (!force && written && now - last < kProgressInterval) return;
+    last = now;
+    written = true;
+    std::fprintf(stderr, "\r%s\033[K", text.c_str());
+    std::fflush(stderr);
+  }
+  void End() {
+    if (shown && written) std::fprintf(stderr, "\n");
+    written = false;
+  }
+};
+
+std::string Format(const char* format, double a, double b, double c = 0) {
+  char line[200];
+  std::snprintf(line, sizeof(line), format, a, b, c);
+  return line;
 }
 
-std::optional<PackRequest> ParseArguments(const std::vector<std::filesystem::path>& arguments) {
-  PackRequest request;
-  bool haveDirectory = false;
-  for (std::size_t i = 1; i < arguments.size(); ++i) {
-    const std::string argument = Text(arguments[i]);
-    const bool hasValue = i + 1 < arguments.size();
-    if ((argument == "-o" || argument == "--output") && hasValue) {
-      request.output = arguments[++i];
-    } else if (argument == "--package-only" && hasValue) {
-      request.output = arguments[++i];
-      request.packageOnly = true;
-    } else if (argument == "--stub" && hasValue) {
-      request.stub = arguments[++i];
-    } else if (argument == "--require-admin") {
-      request.requireAdministrator = true;
-    } else if (argument == "-h" || argument == "--help") {
-      return std::nullopt;
-    } else if (!argument.empty() && argument[0] == '-') {
-      std::fprintf(stderr, "quillmar-pack: unknown option or missing value: %s\n", argument.c_str());
-      return std::nullopt;
-    } else if (!haveDirectory) {
-      request.runtimeDirectory = arguments[i];
-      haveDirectory = true;
-    } else {
-      std::fprintf(stderr, "quillmar-pack: more than one runtime directory given: %s\n", argument.c_str());
-      return std::nullopt;
+bool IsInside(const std::filesystem::path& candidate, const std::filesystem::path& directory) {
+  std::error_code error;
+  const std::filesystem::path inner = std::filesystem::weakly_canonical(std::filesystem::absolute(candidate, error), error);
+  const std::filesystem::path outer = std::filesystem::weakly_canonical(std::filesystem::absolute(directory, error), error);
+  if (error) return false;
+  const std::filesystem::path relative = inner.lexically_relative(outer);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+// The stub: the given one, or the first default candidate that exists.
+bool LocateStub(const PackOptions& options, const std::filesystem::path& program, std::filesystem::path* stub) {
+  if (!options.stub.empty()) {
+    *stub = options.stub;
+    return true;
+  }
+  const std::vector<std::filesystem::path> candidates = DefaultStubCandidates(program);
+  for (const std::filesystem::path& candidate : candidates) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(candidate, error)) {
+      *stub = candidate;
+      return true;
     }
   }
-  if (!haveDirectory || request.output.empty()) return std::nullopt;
-  if (request.packageOnly && (request.requireAdministrator || !request.stub.empty())) {
-    std::fprintf(stderr, "quillmar-pack: --stub and --require-admin make no sense with --package-only\n");
-    return std::nullopt;
-  }
-  if (request.stub.empty() && !request.packageOnly) {
-    request.stub = arguments[0].parent_path() / kStubFileName;
-  }
-  return request;
+  std::string message = std::string("no bootstrap stub given and no ") + kStubFileName + " found; looked at:";
+  for (const std::filesystem::path& candidate : candidates) message += "\n  " + Text(candidate.lexically_normal());
+  Fail(message + "\ngive it with --stub FILE (the windows preset builds it: build/windows/bootstrap/" + kStubFileName + ")");
+  return false;
 }
 
-bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>* bytes) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
+// The execution level for the setup's manifest, and what to tell the user about it.
+std::string ChooseExecutionLevel(ElevationChoice choice, const std::string& installerLevel, std::vector<std::string>* notes) {
+  const bool installerElevates = installerLevel == kRequireAdministrator || installerLevel == kHighestAvailable;
+  switch (choice) {
+    case ElevationChoice::kRequireAdministrator:
+      return kRequireAdministrator;
+    case ElevationChoice::kAsInvoker:
+      if (installerElevates) {
+        notes->push_back(std::string(kInstallerFileName) + "'s manifest asks for " + installerLevel +
+                         ", but --as-invoker keeps the setup from asking: started without administrator rights it "
+                         "cannot start the installer (error 740, the requested operation requires elevation)");
+      }
+      return kAsInvoker;
+    case ElevationChoice::kFromInstaller:
+      if (installerElevates) {
+        notes->push_back(std::string("the setup asks for ") + installerLevel + ", as " + kInstallerFileName +
+                         "'s manifest does (--as-invoker keeps it from asking)");
+        return installerLevel;
+      }
+      return {};
+  }
+  return {};
 }
 
-// Writes next to the target first and renames at the end, so a failed run leaves no output
-// that looks finished.
-bool WriteWholeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
-  std::filesystem::path temporary = path;
-  temporary += ".partial";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (file) file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (file) file.close();
-    if (!file) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      *error = "cannot write " + Text(temporary);
-      return false;
+// Every refusal on standard error, or with a long list the first ones there and all in a file
+// beside the output.
+void ReportRefusals(const PackOptions& options, const std::vector<std::string>& refusals) {
+  std::fprintf(stderr, "quillmar-pack: %s cannot be packed; the bootstrap could not unpack it faithfully (%zu %s):\n",
+               Text(options.runtimeDirectory).c_str(), refusals.size(), refusals.size() == 1 ? "entry" : "entries");
+  const std::size_t shown = std::min(refusals.size(), kMaxRefusalsShown);
+  for (std::size_t i = 0; i < shown; ++i) std::fprintf(stderr, "  %s\n", refusals[i].c_str());
+  if (shown == refusals.size()) return;
+  std::filesystem::path listPath = options.output;
+  listPath += ".refused.txt";
+  std::FILE* list = OpenHostFile(listPath, "wb");
+  bool written = list != nullptr;
+  for (std::size_t i = 0; written && i < refusals.size(); ++i) {
+    written = std::fprintf(list, "%s\n", refusals[i].c_str()) > 0;
+  }
+  if (list != nullptr && std::fclose(list) != 0) written = false;
+  if (written) {
+    std::fprintf(stderr, "  ... and %zu more; all %zu are listed in %s\n", refusals.size() - shown, refusals.size(),
+                 Text(listPath).c_str());
+  } else {
+    for (std::size_t i = shown; i < refusals.size(); ++i) std::fprintf(stderr, "  %s\n", refusals[i].c_str());
+  }
+}
+
+int Pack(const PackOptions& options, const std::filesystem::path& program) {
+  const Clock::time_point start = Clock::now();
+  std::string error;
+
+  // Everything that can be refused is checked before the archive is read or compressed.
+  std::filesystem::path stubPath;
+  std::vector<std::uint8_t> stub;
+  if (!options.packageOnly) {
+    if (!LocateStub(options, program, &stubPath)) return 1;
+    if (!ReadWholeFile(stubPath, &stub, &error)) return Fail("cannot read the stub " + Text(stubPath) + ": " + error);
+    if (!CheckBootstrapStub(stub, &error)) return Fail("the stub " + Text(stubPath) + " cannot be used: " + error);
+  }
+  if (IsInside(options.output, options.runtimeDirectory)) {
+    return Fail("the output " + Text(options.output) + " lies inside the runtime directory " +
+                Text(options.runtimeDirectory) + ", so it would be packed into the next setup; write it elsewhere");
+  }
+  OutputFile output;
+  if (!OpenOutputFile(options.output, &output, &error)) return Fail(error);
+
+  RuntimeTree tree;
+  std::vector<std::string> refusals;
+  if (!ListRuntimeTree(options.runtimeDirectory, &tree, &refusals)) {
+    AbandonOutputFile(&output);
+    ReportRefusals(options, refusals);
+    return 1;
+  }
+
+  std::vector<std::string> notes;
+  EmbedOptions embedOptions;
+  if (!options.packageOnly) {
+    std::string installerLevel;
+    for (const TreeEntry& entry : tree.entries) {
+      if (entry.memberName != kInstallerFileName) continue;
+      std::vector<std::uint8_t> installer;
+      if (!ReadWholeFile(entry.source, &installer, &error)) {
+        AbandonOutputFile(&output);
+        return Fail("cannot read " + Text(entry.source) + ": " + error);
+      }
+      installerLevel = ImageExecutionLevel(installer);
+    }
+    embedOptions.executionLevel = ChooseExecutionLevel(options.elevation, installerLevel, &notes);
+    // A trial with an empty package: whatever would refuse the stub shows now, not after compressing.
+    EmbedResult trial;
+    if (!EmbedPackage(stub, {}, embedOptions, &trial, &error)) {
+      AbandonOutputFile(&output);
+      return Fail(Text(stubPath) + ": " + error);
     }
   }
-  std::error_code renameError;
-  std::filesystem::rename(temporary, path, renameError);
-  if (renameError) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    *error = "cannot rename " + Text(temporary) + " to " + Text(path) + ": " + renameError.message();
+
+  ProgressLine progress{!options.quiet && IsTerminal(stderr)};
+  std::vector<std::uint8_t> archive;
+  const std::size_t entryCount = tree.entries.size();
+  const bool built = BuildArchive(
+      tree, &archive,
+      [&](std::uint64_t done) {
+        progress.Show("reading " + std::to_string(entryCount) + " entries: " +
+                      Format("%.1f of %.1f MB", Megabytes(done), Megabytes(tree.fileBytes)));
+      },
+      &error);
+  progress.End();
+  if (!built) {
+    AbandonOutputFile(&output);
+    return Fail(error);
+  }
+
+  CompressionSettings settings{options.best, options.threads};
+  std::vector<std::uint8_t> stream;
+  const Clock::time_point compressStart = Clock::now();
+  progress.Show("compressing " + Format("%.1f MB with ", Megabytes(archive.size()), 0) + ZlibStreamCompressorName(settings), true);
+  const bool compressed = CompressZlibStream(archive.data(), archive.size(), settings, &stream, &error, [&](std::uint64_t done) {
+    const double seconds = SecondsSince(compressStart);
+    progress.Show(Format("compressing: %.1f of %.1f MB, %.1f MB/s", Megabytes(done), Megabytes(archive.size()),
+                         seconds > 0 ? Megabytes(done) / seconds : 0.0));
+  });
+  progress.End();
+  const double compressSeconds = SecondsSince(compressStart);
+  if (!compressed) {
+    AbandonOutputFile(&output);
+    return Fail(error);
+  }
+  if (stream.size() > 0xFFFFFFFFull - kPackageHeaderSize) {
+    AbandonOutputFile(&output);
+    return Fail("the compressed package would be 4 GiB or more");
+  }
+  const std::vector<std::uint8_t> package = BuildPackage(stream, static_cast<std::uint32_t>(archive.size()));
+  std::vector<std::uint8_t> bytes;
+  if (options.packageOnly) {
+    bytes = package;
+  } else {
+    EmbedResult embedded;
+    if (!EmbedPackage(stub, package, embedOptions, &embedded, &error)) {
+      AbandonOutputFile(&output);
+      return Fail(Text(stubPath) + ": " + error);
+    }
+    notes.insert(notes.end(), embedded.notes.begin(), embedded.notes.end());
+    bytes = std::move(embedded.image);
+  }
+  if (!CommitOutputFile(&output, bytes, !options.packageOnly, &error)) return Fail(error);
+
+  if (!options.quiet) {
+    for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
+    const std::uint64_t directories = tree.entries.size() - tree.fileCount;
+    std::printf("packed %llu files, %llu directories into %s (%llu bytes): raw %.1f MB, packed %.1f MB (%.1f %%), "
+                "%s, %.1f s (%.1f MB/s)%s\n",
+                static_cast<unsigned long long>(tree.fileCount), static_cast<unsigned long long>(directories),
+                Text(options.output).c_str(), static_cast<unsigned long long>(bytes.size()), Megabytes(archive.size()),
+                Megabytes(package.size()),
+                archive.empty() ? 0.0 : 100.0 * static_cast<double>(package.size()) / static_cast<double>(archive.size()),
+                ZlibStreamCompressorName(settings).c_str(), SecondsSince(start),
+                compressSeconds > 0 ? Megabytes(archive.size()) / compressSeconds : 0.0,
+                embedOptions.executionLevel == kRequireAdministrator ? ", asks for administrator rights"
+                : embedOptions.executionLevel == kHighestAvailable ? ", asks for the highest available rights"
+                                                                   : "");
+  }
+  return 0;
+}
+
+// Reads a setup exe and decodes its package, as the bootstrap would.
+bool OpenSetup(const PackOptions& options, std::vector<std::uint8_t>* image, PackageHeader* header,
+               std::vector<std::uint8_t>* package, std::vector<std::uint8_t>* archive, bool* adlerMatches) {
+  std::string error;
+  if (!ReadWholeFile(options.setup, image, &error)) {
+    Fail("cannot read " + Text(options.setup) + ": " + error);
+    return false;
+  }
+  if (!FindSetupPackage(*image, package, &error) || !DecodeSetupPackage(*package, header, archive, adlerMatches, &error)) {
+    Fail(Text(options.setup) + ": " + error);
     return false;
   }
   return true;
 }
 
-// Prints a line every tenth of the way while the files are read.
-struct ReadProgress {
-  std::uint64_t total;
-  int lastTenth = 0;
-  void operator()(std::uint64_t done) {
-    if (total < kProgressThreshold) return;
-    const int tenth = static_cast<int>(done * 10 / total);
-    if (tenth <= lastTenth) return;
-    lastTenth = tenth;
-    std::printf("reading files: %3d %% (%.1f of %.1f MiB)\n", tenth * 10, Mebibytes(done), Mebibytes(total));
-    std::fflush(stdout);
-  }
-};
-
-// Compresses on this thread while a second one prints the time taken so far every few seconds.
-bool CompressWithProgress(const std::vector<std::uint8_t>& archive, std::vector<std::uint8_t>* stream, std::string* error) {
-  const bool report = archive.size() >= kProgressThreshold;
-  if (report) {
-    std::printf("compressing %.1f MiB with %s ...\n", Mebibytes(archive.size()), ZlibStreamCompressorName().c_str());
-    std::fflush(stdout);
-  }
-  std::mutex mutex;
-  std::condition_variable finished;
-  bool done = false;
-  std::thread ticker;
-  const Clock::time_point start = Clock::now();
-  if (report) {
-    ticker = std::thread([&] {
-      std::unique_lock<std::mutex> lock(mutex);
-      while (!finished.wait_for(lock, std::chrono::seconds(5), [&] { return done; })) {
-        std::printf("compressing: %.0f s\n", SecondsSince(start));
-        std::fflush(stdout);
-      }
-    });
-  }
-  const bool ok = CompressZlibStream(archive.data(), archive.size(), stream, error);
-  if (report) {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      done = true;
+int List(const PackOptions& options) {
+  std::vector<std::uint8_t> image, package, archive;
+  PackageHeader header;
+  bool adlerMatches = false;
+  if (!OpenSetup(options, &image, &header, &package, &archive, &adlerMatches)) return 1;
+  std::vector<ArchiveEntry> entries;
+  std::string error;
+  if (!ListArchive(archive, &entries, &error)) return Fail(Text(options.setup) + ": " + error);
+  const std::string level = ImageExecutionLevel(image);
+  std::printf("%s: package RT_RCDATA 101, %zu bytes\n", Text(options.setup).c_str(), package.size());
+  std::printf("  magic QMBK, compressedLength %u, rawLength %u, reserved %u\n", header.compressedLength, header.rawLength,
+              header.reserved);
+  std::printf("  zlib stream: header %02X %02X, Adler-32 %s\n", package[kPackageHeaderSize], package[kPackageHeaderSize + 1],
+              adlerMatches ? "matches" : "DOES NOT MATCH");
+  std::printf("  manifest execution level: %s\n", level.empty() ? "(none)" : level.c_str());
+  std::uint64_t files = 0, directories = 0, bytes = 0;
+  for (const ArchiveEntry& entry : entries) {
+    if (entry.typeflag == '5') ++directories;
+    if (entry.typeflag == '0' || entry.typeflag == '\0') {
+      ++files;
+      bytes += entry.size;
     }
-    finished.notify_one();
-    ticker.join();
   }
-  return ok;
+  std::printf("  %llu files, %llu directories, %llu bytes of file data\n", static_cast<unsigned long long>(files),
+              static_cast<unsigned long long>(directories), static_cast<unsigned long long>(bytes));
+  for (const ArchiveEntry& entry : entries) {
+    const char* kind = entry.typeflag == '5' ? "dir " : entry.typeflag == '0' || entry.typeflag == '\0' ? "file" : "other";
+    std::printf("%s %12u  %s\n", kind, entry.size, entry.memberName.c_str());
+  }
+  return adlerMatches ? 0 : 1;
 }
 
-int Pack(const PackRequest& request) {
-  const Clock::time_point start = Clock::now();
-  std::vector<std::uint8_t> stub;
-  if (!request.packageOnly && !ReadWholeFile(request.stub, &stub)) {
-    std::fprintf(stderr, "quillmar-pack: cannot read the stub %s (give it with --stub)\n", Text(request.stub).c_str());
-    return 1;
+int Extract(const PackOptions& options) {
+  std::error_code status;
+  const std::filesystem::path directory = options.extractDirectory;
+  if (std::filesystem::exists(directory, status) &&
+      (!std::filesystem::is_directory(directory, status) || !std::filesystem::is_empty(directory, status))) {
+    return Fail("cannot extract into " + Text(directory) + ": it is not a new or empty directory");
   }
-
-  RuntimeTree tree;
-  std::vector<std::string> refusals;
-  if (!ListRuntimeTree(request.runtimeDirectory, &tree, &refusals)) {
-    std::fprintf(stderr, "quillmar-pack: %s cannot be packed; the bootstrap could not unpack it faithfully:\n",
-                 Text(request.runtimeDirectory).c_str());
-    for (std::size_t i = 0; i < refusals.size() && i < kMaxRefusalsShown; ++i) {
-      std::fprintf(stderr, "  %s\n", refusals[i].c_str());
+  std::vector<std::uint8_t> image, package, archive;
+  PackageHeader header;
+  bool adlerMatches = false;
+  if (!OpenSetup(options, &image, &header, &package, &archive, &adlerMatches)) return 1;
+  if (!adlerMatches) return Fail(Text(options.setup) + ": the zlib stream's Adler-32 does not match its data");
+  std::filesystem::create_directories(directory, status);
+  if (status) return Fail("cannot create " + Text(directory) + ": " + status.message());
+  const std::filesystem::path absolute = std::filesystem::absolute(directory, status);
+  std::atomic<std::int32_t> progress{5};
+  if (!ExtractTar(archive.data(), archive.size(), absolute.u16string(), &progress)) {
+    for (const auto& entry : std::filesystem::directory_iterator(directory, status)) {
+      std::error_code ignored;
+      std::filesystem::remove_all(entry.path(), ignored);
     }
-    if (refusals.size() > kMaxRefusalsShown) std::fprintf(stderr, "  ... and %zu more\n", refusals.size() - kMaxRefusalsShown);
-    return 1;
+    return Fail(Text(options.setup) + ": the bootstrap's extractor refused the archive (a member name it does not "
+                "unpack, or a file it could not write); nothing was left in " + Text(directory));
   }
-
-  std::string error;
-  std::vector<std::uint8_t> archive;
-  if (!BuildArchive(tree, &archive, ReadProgress{tree.fileBytes}, &error)) {
-    std::fprintf(stderr, "quillmar-pack: %s\n", error.c_str());
-    return 1;
-  }
-  std::vector<std::uint8_t> stream;
-  if (!CompressWithProgress(archive, &stream, &error)) {
-    std::fprintf(stderr, "quillmar-pack: %s\n", error.c_str());
-    return 1;
-  }
-  if (stream.size() > 0xFFFFFFFFull - 16) {
-    std::fprintf(stderr, "quillmar-pack: the compressed package would be 4 GiB or more\n");
-    return 1;
-  }
-  const std::vector<std::uint8_t> package = BuildPackage(stream, static_cast<std::uint32_t>(archive.size()));
-  std::vector<std::uint8_t> output;
-  if (request.packageOnly) {
-    output = package;
-  } else {
-    EmbedResult embedded;
-    if (!EmbedPackage(stub, package, EmbedOptions{request.requireAdministrator}, &embedded, &error)) {
-      std::fprintf(stderr, "quillmar-pack: %s: %s\n", Text(request.stub).c_str(), error.c_str());
-      return 1;
-    }
-    for (const std::string& note : embedded.notes) std::printf("note: %s\n", note.c_str());
-    output = std::move(embedded.image);
-  }
-  if (!WriteWholeFile(request.output, output, &error)) {
-    std::fprintf(stderr, "quillmar-pack: %s\n", error.c_str());
-    return 1;
-  }
-
-  const std::uint64_t directories = tree.entries.size() - tree.fileCount;
-  std::printf("packed %llu files, %llu directories: raw %.1f MiB, packed %.1f MiB (%.1f %%), %s, %.1f s\n",
-              static_cast<unsigned long long>(tree.fileCount), static_cast<unsigned long long>(directories),
-              Mebibytes(archive.size()), Mebibytes(package.size()),
-              archive.empty() ? 0.0 : 100.0 * static_cast<double>(package.size()) / static_cast<double>(archive.size()),
-              ZlibStreamCompressorName().c_str(), SecondsSince(start));
-  std::printf("wrote %s (%llu bytes)%s\n", Text(request.output).c_str(), static_cast<unsigned long long>(output.size()),
-              request.requireAdministrator ? ", requires administrator rights" : "");
+  if (!options.quiet) std::printf("extracted %s into %s\n", Text(options.setup).c_str(), Text(directory).c_str());
   return 0;
 }
 
 }  // namespace
 
+std::vector<std::filesystem::path> DefaultStubCandidates(const std::filesystem::path& program) {
+  const std::filesystem::path directory = program.parent_path();
+  return {directory / kStubFileName, directory / ".." / "share" / "quillmar" / kStubFileName,
+          directory / ".." / ".." / "windows" / "bootstrap" / kStubFileName};
+}
+
 int RunPackCommand(const std::vector<std::filesystem::path>& arguments) {
-  const std::optional<PackRequest> request = ParseArguments(arguments);
-  if (!request) {
-    PrintUsage(stderr);
+  PackOptions options;
+  std::string error;
+  if (!ParsePackOptions(arguments, &options, &error)) {
+    std::fprintf(stderr, "quillmar-pack: %s\n%sTry 'quillmar-pack --help' for more.\n", error.c_str(), PackUsageText().c_str());
     return 2;
   }
-  return Pack(*request);
+  switch (options.mode) {
+    case PackMode::kHelp:
+      std::fputs(PackHelpText().c_str(), stdout);
+      return 0;
+    case PackMode::kVersion:
+      std::printf("quillmar-pack %s\n", QUILLMAR_VERSION_STRING);
+      return 0;
+    case PackMode::kList:
+      return List(options);
+    case PackMode::kExtract:
+      return Extract(options);
+    case PackMode::kPack:
+      break;
+  }
+  return Pack(options, arguments.empty() ? std::filesystem::path() : arguments[0]);
 }
 
 }  // namespace quillmar

@@ -1,5 +1,5 @@
-// The packer's command: quillmar-pack RUNTIME_DIR -o OUT.exe [--stub STUB.exe] [--require-admin]
-// or quillmar-pack RUNTIME_DIR --package-only OUT.bin.
+// The packer's command: quillmar-pack RUNTIME_DIR -o OUT.exe [options], --package-only,
+// --list, --extract, --help, --version (pack_options.h has the whole command line).
 #pragma once
 
 #include <filesystem>
@@ -7,10 +7,16 @@
 
 namespace quillmar {
 
-// Runs the packer on its arguments (the program's path first, as in argv). Prints progress and
-// a summary on standard output, refusals and errors on standard error. Returns the process exit
-// code: 0 when the output was written, 1 when the runtime tree or the stub was refused or an
-// input could not be read or the output written, 2 for a wrong command line.
+// Runs the packer on its arguments (the program's own path first). Prints the summary and notes
+// on standard output, progress (when standard error is a terminal), refusals and errors on
+// standard error. Returns the process exit code: 0 when the work was done, 1 when the runtime
+// tree, the stub or another input was refused or reading or writing failed, 2 for a wrong
+// command line.
 int RunPackCommand(const std::vector<std::filesystem::path>& arguments);
+
+// Where the packer looks for the stub when --stub is not given, in order: beside the program,
+// in ../share/quillmar/ (the installed layout), and in the windows preset's build tree beside
+// the program's own build tree (build/<preset>/tools/ -> build/windows/bootstrap/).
+std::vector<std::filesystem::path> DefaultStubCandidates(const std::filesystem::path& program);
 
 }  // namespace quillmar

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "tools/member_name_rules.h"
+#include "tools/simple_uppercase.h"
 #include "tools/tar_writer.h"
 
 namespace quillmar {
@@ -18,13 +19,6 @@ std::string MemberNameOf(const std::filesystem::path& path) {
 }
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
-
-std::string FoldAsciiCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 struct Walk {
   RuntimeTree* tree;
@@ -45,12 +39,12 @@ void WalkDirectory(Walk& walk, const std::filesystem::path& directory, const std
     return MemberNameOf(a.filename()) < MemberNameOf(b.filename());
   });
 
-  // Windows file names ignore letter case, so two names that differ only in it would land on
-  // one file.
-  std::map<std::string, std::string> seenFolded;
+  // Windows file systems compare names by their simple uppercase, so two names that differ only
+  // in letter case (Ä and ä as much as A and a) would land on one file.
+  std::map<std::u16string, std::string> seenFolded;
   for (const std::filesystem::path& child : children) {
     const std::string name = prefix + MemberNameOf(child.filename());
-    const auto [it, inserted] = seenFolded.emplace(FoldAsciiCase(MemberNameOf(child.filename())), name);
+    const auto [it, inserted] = seenFolded.emplace(CaseInsensitiveKey(MemberNameOf(child.filename())), name);
     if (!inserted) {
       walk.refusals->push_back(Quoted(name) + ": differs from " + Quoted(it->second) +
                                " only in letter case, which Windows does not tell apart");

@@ -15,6 +15,10 @@ constexpr std::uint32_t kManifestId = 1;           // CREATEPROCESS_MANIFEST_RES
 constexpr std::uint32_t kLanguageNeutral = 0;      // LANG_NEUTRAL, SUBLANG_NEUTRAL
 constexpr std::uint32_t kInitializedData = 0x40;   // IMAGE_SCN_CNT_INITIALIZED_DATA
 constexpr std::uint32_t kDiscardable = 0x02000000;  // IMAGE_SCN_MEM_DISCARDABLE
+constexpr std::uint16_t kMachineAmd64 = 0x8664;     // IMAGE_FILE_MACHINE_AMD64
+constexpr std::size_t kSubsystemOffset = 68;        // Subsystem in the optional header (PE32 and PE32+)
+constexpr std::uint16_t kSubsystemWindowsGui = 2;   // IMAGE_SUBSYSTEM_WINDOWS_GUI
+constexpr char kBootstrapAssemblyName[] = "name=\"Quillmar.Bootstrap\"";  // resources/bootstrap.manifest
 
 std::uint64_t AlignUp(std::uint64_t value, std::uint64_t alignment) {
   return (value + alignment - 1) / alignment * alignment;
@@ -25,15 +29,16 @@ bool IsPackage(const ResourceItem& item) {
          item.name.id == static_cast<std::uint32_t>(kPackageResourceId);
 }
 
-bool RequireAdministrator(std::vector<ResourceItem>* items, std::string* error) {
+bool IsManifest(const ResourceItem& item) {
+  return item.type.name.empty() && item.type.id == kResourceTypeManifest && item.name.name.empty() && item.name.id == kManifestId;
+}
+
+bool SetExecutionLevel(std::vector<ResourceItem>* items, const std::string& level, std::string* error) {
   bool found = false;
   for (ResourceItem& item : *items) {
-    if (!item.type.name.empty() || item.type.id != kResourceTypeManifest || !item.name.name.empty() ||
-        item.name.id != kManifestId) {
-      continue;
-    }
+    if (!IsManifest(item)) continue;
     std::string manifest(item.data.begin(), item.data.end());
-    if (!SetRequestedExecutionLevel(&manifest, "requireAdministrator", error)) return false;
+    if (!SetRequestedExecutionLevel(&manifest, level, error)) return false;
     item.data.assign(manifest.begin(), manifest.end());
     found = true;
   }
@@ -42,6 +47,35 @@ bool RequireAdministrator(std::vector<ResourceItem>* items, std::string* error) 
 }
 
 }  // namespace
+
+bool CheckBootstrapStub(const std::vector<std::uint8_t>& stub, std::string* error) {
+  PeImage image;
+  std::string why;
+  if (!ParsePeImage(stub, &image, &why)) {
+    *error = why;
+    return false;
+  }
+  if (ReadU16(stub, image.coffHeaderOffset) != kMachineAmd64 || !image.isPe32Plus) {
+    *error = "it is not built for x64 Windows";
+    return false;
+  }
+  if (ReadU16(stub, image.optionalHeaderOffset + kSubsystemOffset) != kSubsystemWindowsGui) {
+    *error = "it is not a Windows GUI program (a console program or a driver?)";
+    return false;
+  }
+  std::vector<ResourceItem> items;
+  if (!ReadResourceItems(stub, image, &items, &why)) {
+    *error = why;
+    return false;
+  }
+  for (const ResourceItem& item : items) {
+    if (!IsManifest(item)) continue;
+    const std::string manifest(item.data.begin(), item.data.end());
+    if (manifest.find(kBootstrapAssemblyName) != std::string::npos) return true;
+  }
+  *error = "it is not the Quillmar bootstrap stub (its manifest does not name the assembly Quillmar.Bootstrap)";
+  return false;
+}
 
 bool EmbedPackage(const std::vector<std::uint8_t>& stub, const std::vector<std::uint8_t>& package,
                   const EmbedOptions& options, EmbedResult* result, std::string* error) {
@@ -137,7 +171,7 @@ bool EmbedPackage(const std::vector<std::uint8_t>& stub, const std::vector<std::
     return false;
   }
   items.erase(std::remove_if(items.begin(), items.end(), IsPackage), items.end());
-  if (options.requireAdministrator && !RequireAdministrator(&items, error)) return false;
+  if (!options.executionLevel.empty() && !SetExecutionLevel(&items, options.executionLevel, error)) return false;
   items.push_back({{kResourceTypeRcData, {}}, {static_cast<std::uint32_t>(kPackageResourceId), {}}, kLanguageNeutral, 0, package});
   const std::vector<std::uint8_t> section = BuildResourceSection(items, resourceSection->virtualAddress);
 

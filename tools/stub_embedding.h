@@ -9,7 +9,7 @@
 namespace quillmar {
 
 struct EmbedOptions {
-  bool requireAdministrator;  // rewrite the manifest's requested execution level to requireAdministrator
+  std::string executionLevel;  // the level the manifest is to request ("requireAdministrator", ...); empty: the stub's own
 };
 
 // The packed exe and what the caller should tell the user about it.
@@ -28,7 +28,12 @@ struct EmbedResult {
 // along.
 // False with `error` set when the stub cannot be edited faithfully: not a PE image, no resource
 // section, a resource section followed by sections that are not discardable, other data after the last section, a
-// result of 4 GiB or more, or (with requireAdministrator) no manifest to rewrite.
+// result of 4 GiB or more, or (with an execution level) no manifest to rewrite.
+// Whether `stub` is a bootstrap stub of ours that packing can use: a PE image for x64, of the
+// GUI subsystem, whose application manifest names the bootstrap's assembly. False with `error`
+// saying which of these it is not.
+bool CheckBootstrapStub(const std::vector<std::uint8_t>& stub, std::string* error);
+
 bool EmbedPackage(const std::vector<std::uint8_t>& stub, const std::vector<std::uint8_t>& package,
                   const EmbedOptions& options, EmbedResult* result, std::string* error);
 

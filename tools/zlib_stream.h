@@ -1,19 +1,35 @@
-// The compression of the archive: one zlib stream (RFC 1950, no preset dictionary) at the
-// strongest setting of the library the packer was built with.
+// The compression of the archive into one zlib stream (RFC 1950, no preset dictionary).
+//
+// The default splits the data into chunks of kCompressionChunkSize bytes that are compressed
+// independently on all cores, each ending byte-aligned with an empty stored block (a sync flush)
+// so that the pieces join into one DEFLATE stream; only the last one ends with the final block.
+// The Adler-32 of the whole data is combined from the chunks' sums. The chunking does not depend
+// on the number of threads, so the bytes do not either. --best compresses the whole data in one
+// piece on one thread at the library's strongest setting.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace quillmar {
 
-// The library and level, for the summary ("libdeflate level 12", "zlib level 9").
-std::string ZlibStreamCompressorName();
+constexpr std::size_t kCompressionChunkSize = 1u << 20;
+
+struct CompressionSettings {
+  bool best = false;     // one piece, one thread, the strongest setting
+  unsigned threads = 0;  // threads for the chunks; 0: one per core
+};
+
+// The library, level and threads, for the summary ("libdeflate level 10 on 16 threads").
+std::string ZlibStreamCompressorName(const CompressionSettings& settings);
 
 // Compresses data[0 .. size) into `stream`: the 2-byte header, the DEFLATE data and the
-// Adler-32 trailer. False with `error` set when the library fails.
-bool CompressZlibStream(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>* stream,
-                        std::string* error);
+// Adler-32 trailer. `progress`, when set, is called on the calling thread now and then with the
+// number of input bytes compressed so far. False with `error` set when the library fails.
+bool CompressZlibStream(const std::uint8_t* data, std::size_t size, const CompressionSettings& settings,
+                        std::vector<std::uint8_t>* stream, std::string* error,
+                        const std::function<void(std::uint64_t)>& progress = nullptr);
 
 }  // namespace quillmar

@@ -1,48 +1,74 @@
 // zlib at level 9, for builds without libdeflate (the Windows build: Debian ships zlib, not
-// libdeflate, for mingw-w64).
+// libdeflate, for mingw-w64). Each chunk is primed with the 32 KiB before it and ends with a
+// sync flush.
 #include <zlib.h>
 
 #include <algorithm>
 
-#include "tools/zlib_stream.h"
+#include "tools/deflate_chunk.h"
 
 namespace quillmar {
+namespace {
 
 constexpr int kZlibLevel = 9;
+constexpr int kRawDeflate = -15;  // window bits: a 32 KiB window, no zlib framing
+constexpr int kMemoryLevel = 9;
+constexpr std::size_t kSlice = 1u << 30;  // zlib counts in 32-bit units
 
-std::string ZlibStreamCompressorName() { return "zlib level " + std::to_string(kZlibLevel); }
-
-bool CompressZlibStream(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>* stream,
-                        std::string* error) {
+bool Deflate(const std::uint8_t* data, std::size_t size, const std::uint8_t* dictionary, std::size_t dictionarySize,
+             bool last, std::vector<std::uint8_t>* out, std::string* error) {
   z_stream z{};
-  if (deflateInit(&z, kZlibLevel) != Z_OK) {
+  if (deflateInit2(&z, kZlibLevel, Z_DEFLATED, kRawDeflate, kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
     *error = "zlib could not start its compressor";
     return false;
   }
-  // zlib counts in 32-bit units: the input goes in slices of 1 GiB, the output comes out in
-  // chunks of 1 MiB.
-  stream->clear();
-  std::vector<std::uint8_t> chunk(1u << 20);
+  if (dictionarySize != 0 &&
+      deflateSetDictionary(&z, dictionary, static_cast<uInt>(dictionarySize)) != Z_OK) {
+    deflateEnd(&z);
+    *error = "zlib could not take the dictionary";
+    return false;
+  }
+  out->clear();
+  std::vector<std::uint8_t> buffer(1u << 20);
   std::size_t offset = 0;
+  const int finish = last ? Z_FINISH : Z_SYNC_FLUSH;
   int status = Z_OK;
-  while (status != Z_STREAM_END) {
+  while (true) {
     if (z.avail_in == 0 && offset < size) {
-      const std::size_t slice = std::min<std::size_t>(size - offset, 1u << 30);
+      const std::size_t slice = std::min(size - offset, kSlice);
       z.next_in = const_cast<Bytef*>(data + offset);
       z.avail_in = static_cast<uInt>(slice);
       offset += slice;
     }
-    z.next_out = chunk.data();
-    z.avail_out = static_cast<uInt>(chunk.size());
-    status = deflate(&z, offset == size ? Z_FINISH : Z_NO_FLUSH);
+    z.next_out = buffer.data();
+    z.avail_out = static_cast<uInt>(buffer.size());
+    const bool allIn = offset == size;
+    status = deflate(&z, allIn ? finish : Z_NO_FLUSH);
     if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) break;
-    stream->insert(stream->end(), chunk.data(), chunk.data() + (chunk.size() - z.avail_out));
+    out->insert(out->end(), buffer.data(), buffer.data() + (buffer.size() - z.avail_out));
+    if (status == Z_STREAM_END) break;
+    if (allIn && !last && z.avail_in == 0 && z.avail_out != 0) break;  // the sync flush is complete
   }
   deflateEnd(&z);
-  if (status != Z_STREAM_END) {
+  if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
     *error = "zlib could not compress the archive";
     return false;
   }
   return true;
 }
+
+}  // namespace
+
+std::string ChunkCompressorName() { return "zlib level " + std::to_string(kZlibLevel); }
+std::string WholeCompressorName() { return "zlib level " + std::to_string(kZlibLevel); }
+
+bool CompressChunk(const std::uint8_t* chunk, std::size_t size, std::size_t dictionarySize, bool last,
+                   std::vector<std::uint8_t>* out, std::string* error) {
+  return Deflate(chunk, size, chunk - dictionarySize, dictionarySize, last, out, error);
+}
+
+bool CompressWhole(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>* out, std::string* error) {
+  return Deflate(data, size, nullptr, 0, true, out, error);
+}
+
 }  // namespace quillmar

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "tests/packer/temp_tree.h"
+#include "tools/simple_uppercase.h"
 
 namespace quillmar {
 namespace {
@@ -159,6 +160,54 @@ TEST_F(RuntimeTreeTest, RefusesMissingDirectory) {
   EXPECT_FALSE(ListRuntimeTree(tree_.root / "missing", &listing_, &refusals_));
   EXPECT_TRUE(AnyRefusalContains(refusals_, "is not a directory")) << Joined(refusals_);
 }
+
+}  // namespace
+}  // namespace quillmar
+
+namespace quillmar {
+namespace {
+
+// Pairs of names that Windows file systems hold as one name or as two: each UTF-16 unit is
+// compared by its Unicode simple uppercase, beyond ASCII too, without full case mappings.
+struct CasePairCase {
+  const char* first;
+  const char* second;
+  bool collide;
+};
+
+class CaseCollision : public ::testing::TestWithParam<CasePairCase> {};
+
+TEST_P(CaseCollision, FollowsSimpleUppercase) {
+  const CasePairCase& c = GetParam();
+  EXPECT_EQ(CaseInsensitiveKey(c.first) == CaseInsensitiveKey(c.second), c.collide) << c.first << " / " << c.second;
+
+  TempTree tree;
+  tree.Write("QuillmarInstaller.exe", "MZ");
+  tree.Write(std::string("d/") + c.first, "1");
+  tree.Write(std::string("d/") + c.second, "2");
+  std::error_code error;
+  if (!std::filesystem::exists(tree.At(std::string("d/") + c.first), error) ||
+      !std::filesystem::exists(tree.At(std::string("d/") + c.second), error) ||
+      std::filesystem::equivalent(tree.At(std::string("d/") + c.first), tree.At(std::string("d/") + c.second), error)) {
+    GTEST_SKIP() << "this file system holds the two names as one itself";
+  }
+  RuntimeTree listing;
+  std::vector<std::string> refusals;
+  EXPECT_EQ(ListRuntimeTree(tree.root, &listing, &refusals), !c.collide) << Joined(refusals);
+  EXPECT_EQ(AnyRefusalContains(refusals, "only in letter case"), c.collide) << Joined(refusals);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, CaseCollision,
+    ::testing::Values(CasePairCase{"A.txt", "a.txt", true}, CasePairCase{"Ä.txt", "ä.txt", true},
+                      CasePairCase{"ΣΟΦΊΑ", "σοφία", true}, CasePairCase{"Жук", "жук", true},
+                      CasePairCase{"ǅ", "ǆ", true},           // titlecase and lowercase share the uppercase Ǆ
+                      CasePairCase{"ſ", "s", true},            // long s upper-cases to S
+                      CasePairCase{"ß", "SS", false},          // only the full mapping makes SS
+                      CasePairCase{"ﬀ", "FF", false},          // ligature: no simple uppercase
+                      CasePairCase{"Ａ", "ａ", true},           // fullwidth letters
+                      CasePairCase{"𐐀", "𐐨", false},           // outside the BMP: surrogates have no case
+                      CasePairCase{"数据", "數據", false}));
 
 }  // namespace
 }  // namespace quillmar

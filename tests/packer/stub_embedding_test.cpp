@@ -105,7 +105,7 @@ TEST_F(RealStubTest, KeepsEveryResourceAndAddsThePackage) {
   const std::vector<std::uint8_t> package = SomePackage(300000, 7);
   EmbedResult result;
   std::string error;
-  ASSERT_TRUE(EmbedPackage(stub_, package, EmbedOptions{false}, &result, &error)) << error;
+  ASSERT_TRUE(EmbedPackage(stub_, package, EmbedOptions{}, &result, &error)) << error;
   ExpectConsistentHeaders(result.image);
   const std::vector<ResourceItem> before = ItemsOf(stub_);
   const std::vector<ResourceItem> after = ItemsOf(result.image);
@@ -123,9 +123,9 @@ TEST_F(RealStubTest, KeepsEveryResourceAndAddsThePackage) {
 TEST_F(RealStubTest, RepackingReplacesThePackage) {
   EmbedResult first, second;
   std::string error;
-  ASSERT_TRUE(EmbedPackage(stub_, SomePackage(500000, 1), EmbedOptions{false}, &first, &error)) << error;
+  ASSERT_TRUE(EmbedPackage(stub_, SomePackage(500000, 1), EmbedOptions{}, &first, &error)) << error;
   const std::vector<std::uint8_t> smaller = SomePackage(1000, 2);
-  ASSERT_TRUE(EmbedPackage(first.image, smaller, EmbedOptions{false}, &second, &error)) << error;
+  ASSERT_TRUE(EmbedPackage(first.image, smaller, EmbedOptions{}, &second, &error)) << error;
   ExpectConsistentHeaders(second.image);
   const std::vector<ResourceItem> items = ItemsOf(second.image);
   EXPECT_EQ(std::count_if(items.begin(), items.end(), IsPackageItem), 1);
@@ -137,7 +137,7 @@ TEST_F(RealStubTest, RepackingReplacesThePackage) {
 TEST_F(RealStubTest, RequireAdministratorRewritesOnlyTheExecutionLevel) {
   EmbedResult result;
   std::string error;
-  ASSERT_TRUE(EmbedPackage(stub_, SomePackage(100, 3), EmbedOptions{true}, &result, &error)) << error;
+  ASSERT_TRUE(EmbedPackage(stub_, SomePackage(100, 3), EmbedOptions{"requireAdministrator"}, &result, &error)) << error;
   auto manifestOf = [](const std::vector<ResourceItem>& items) {
     const auto it = std::find_if(items.begin(), items.end(), [](const ResourceItem& i) { return i.type.id == kResourceTypeManifest; });
     return it == items.end() ? std::string() : std::string(it->data.begin(), it->data.end());
@@ -158,7 +158,7 @@ TEST_F(RealStubTest, DropsASignatureWithANote) {
   WriteU32(&signedStub, image.dataDirectoryOffset + 8 * kDataDirectorySecurity, certificateOffset);
   WriteU32(&signedStub, image.dataDirectoryOffset + 8 * kDataDirectorySecurity + 4, 64);
   EmbedResult result;
-  ASSERT_TRUE(EmbedPackage(signedStub, SomePackage(100, 4), EmbedOptions{false}, &result, &error)) << error;
+  ASSERT_TRUE(EmbedPackage(signedStub, SomePackage(100, 4), EmbedOptions{}, &result, &error)) << error;
   ExpectConsistentHeaders(result.image);
   ASSERT_EQ(result.notes.size(), 1u);
   EXPECT_NE(result.notes[0].find("signature"), std::string::npos);
@@ -178,7 +178,7 @@ TEST_P(BrokenStubTest, IsRefusedWithItsReason) {
   GetParam().damage(&stub);
   EmbedResult result;
   std::string error;
-  EXPECT_FALSE(EmbedPackage(stub, SomePackage(100, 5), EmbedOptions{false}, &result, &error));
+  EXPECT_FALSE(EmbedPackage(stub, SomePackage(100, 5), EmbedOptions{}, &result, &error));
   EXPECT_NE(error.find(GetParam().because), std::string::npos) << error;
 }
 
@@ -235,7 +235,7 @@ class ForeignExeTest : public ::testing::Test {
 TEST_F(ForeignExeTest, MovesDebugSectionsAndKeepsSymbols) {
   EmbedResult result;
   std::string error;
-  ASSERT_TRUE(EmbedPackage(exe_, SomePackage(400000, 6), EmbedOptions{false}, &result, &error)) << error;
+  ASSERT_TRUE(EmbedPackage(exe_, SomePackage(400000, 6), EmbedOptions{}, &result, &error)) << error;
   ExpectConsistentHeaders(result.image);
   EXPECT_TRUE(SameItems(WithoutPackage(ItemsOf(result.image)), WithoutPackage(ItemsOf(exe_))));
   EXPECT_EQ(RelocationTable(result.image), RelocationTable(exe_));

@@ -80,7 +80,7 @@ TEST_P(PackedResourcesTest, SystemLoaderSeesEveryResourceAndThePackage) {
   for (std::size_t i = 0; i < package.size(); ++i) package[i] = static_cast<std::uint8_t>(i * 7 + i / 1000);
   EmbedResult result;
   std::string error;
-  ASSERT_TRUE(EmbedPackage(stub, package, EmbedOptions{false}, &result, &error)) << error;
+  ASSERT_TRUE(EmbedPackage(stub, package, EmbedOptions{}, &result, &error)) << error;
   std::ofstream(packedPath, std::ios::binary).write(reinterpret_cast<const char*>(result.image.data()), result.image.size());
 
   std::map<ResourceId, Bytes> before = ResourcesOf(stubPath);

@@ -1,0 +1,33 @@
+// The packer's output: opened before any work, so a directory that is missing or not writable
+// is reported at once; written next to its final name and renamed at the end, so a failed run
+// leaves nothing that looks finished.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quillmar {
+
+struct OutputFile {
+  std::filesystem::path target;   // the path the user gave
+  std::filesystem::path partial;  // where the bytes go until they are complete: target + ".partial"
+  std::FILE* file = nullptr;      // open on `partial` between OpenOutputFile and the end
+};
+
+// Creates `partial` for `target` (replacing a stale one of an earlier run). False with `error`
+// set, naming `target` and the system's reason, when `target` is a directory or the file cannot
+// be created.
+bool OpenOutputFile(const std::filesystem::path& target, OutputFile* output, std::string* error);
+
+// Writes `bytes`, makes the file executable when `executable` (mode 0755 where modes exist),
+// and renames it to its target. On failure the partial file is removed and `error` names the
+// target and the reason.
+bool CommitOutputFile(OutputFile* output, const std::vector<std::uint8_t>& bytes, bool executable, std::string* error);
+
+// Closes and removes the partial file; for every path that does not commit.
+void AbandonOutputFile(OutputFile* output);
+
+}  // namespace quillmar

@@ -1,0 +1,243 @@
+#include "tools/pack_options.h"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+
+#include "tools/runtime_tree.h"
+
+namespace quillmar {
+namespace {
+
+std::string Text(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path PathOf(const std::string& text) { return std::filesystem::path(std::u8string(text.begin(), text.end())); }
+
+// Options that take a value, given as "--name VALUE" or "--name=VALUE" ("-o" also "-o=VALUE").
+const std::set<std::string>& ValueOptions() {
+  static const std::set<std::string> options = {"-o",     "--output",       "--package-only", "--stub", "--icon",
+                                                "--version-info", "--threads", "--list",         "--extract"};
+  return options;
+}
+
+const std::set<std::string>& FlagOptions() {
+  static const std::set<std::string> options = {"-h",     "--help",          "--version", "--require-admin",
+                                                "--as-invoker", "--best", "--quiet"};
+  return options;
+}
+
+// The option's canonical name, so "-o" and "--output" count as one when given twice.
+std::string Canonical(const std::string& name) {
+  if (name == "-o") return "--output";
+  if (name == "-h") return "--help";
+  return name;
+}
+
+}  // namespace
+
+const std::vector<std::string>& VersionInfoKeys() {
+  static const std::vector<std::string> keys = {"FileVersion",     "ProductVersion", "ProductName",     "CompanyName",
+                                                "FileDescription", "LegalCopyright", "OriginalFilename"};
+  return keys;
+}
+
+std::string PackUsageText() {
+  return "usage: quillmar-pack RUNTIME_DIR -o OUT.exe [--stub STUB.exe] [options]\n"
+         "       quillmar-pack RUNTIME_DIR --package-only OUT.bin\n"
+         "       quillmar-pack --list SETUP.exe | --extract SETUP.exe DIR | --help | --version\n";
+}
+
+std::string PackHelpText() {
+  return PackUsageText() + std::string(
+         "\n"
+         "Packs RUNTIME_DIR, which must hold ") + kInstallerFileName + std::string(
+         " at its root, into a copy of the bootstrap stub\n"
+         "as its package resource, giving one setup exe. Everything is checked before any compression.\n"
+         "\n"
+         "  -o, --output FILE       the setup exe to write (also -o=FILE, --output=FILE)\n"
+         "  --package-only FILE     write only the package (header and zlib stream), no exe\n"
+         "  --stub FILE             the bootstrap stub to copy (default: quillmar-bootstrap.exe beside this\n"
+         "                          program, in ../share/quillmar/, or in the build tree's windows preset)\n"
+         "  --require-admin         the setup asks for administrator rights (manifest requireAdministrator)\n"
+         "  --as-invoker            the setup never asks for elevation (manifest asInvoker)\n"
+         "                          default: the level that ") + kInstallerFileName + std::string(
+         "'s own manifest asks for\n"
+         "  --icon FILE.ico         the setup's icon (icon group 1, also the splash picture)\n"
+         "  --version-info KEY=VALUE  a version resource string; KEY is one of FileVersion, ProductVersion,\n"
+         "                          ProductName, CompanyName, FileDescription, LegalCopyright,\n"
+         "                          OriginalFilename (FileVersion and ProductVersion: up to four numbers a.b.c.d)\n"
+         "  --best                  one thread, libdeflate's strongest level: a little smaller, much slower\n"
+         "  --threads N             compress on N threads (default: one per core); the output is the same\n"
+         "  --quiet                 print errors only\n"
+         "  --list SETUP.exe        show the package header and every entry of a setup exe\n"
+         "  --extract SETUP.exe DIR unpack a setup exe's tree into the new or empty directory DIR, with the\n"
+         "                          bootstrap's own decoder and name checks\n"
+         "  -h, --help              this text\n"
+         "  --version               the packer's version\n"
+         "\n"
+         "Progress goes to standard error when it is a terminal; a one-line summary to standard output.\n"
+         "Exit codes: 0 done; 1 the runtime tree, the stub or another input was refused, or reading or\n"
+         "writing failed; 2 a wrong command line.\n");
+}
+
+bool ParsePackOptions(const std::vector<std::filesystem::path>& arguments, PackOptions* options, std::string* error) {
+  *options = PackOptions();
+  std::set<std::string> seen;
+  std::vector<std::filesystem::path> positional;
+  std::set<std::string> versionKeys;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string argument = Text(arguments[i]);
+    if (argument.size() < 2 || argument[0] != '-') {
+      positional.push_back(arguments[i]);
+      continue;
+    }
+    std::string name = argument;
+    std::optional<std::string> value;
+    const std::size_t equals = argument.find('=');
+    if (equals != std::string::npos && (argument.rfind("--", 0) == 0 || argument.rfind("-o=", 0) == 0)) {
+      name = argument.substr(0, equals);
+      value = argument.substr(equals + 1);
+    }
+    const bool takesValue = ValueOptions().count(name) != 0;
+    if (!takesValue && FlagOptions().count(name) == 0) {
+      *error = "unknown option " + argument;
+      return false;
+    }
+    if (!takesValue && value) {
+      *error = "option " + name + " takes no value";
+      return false;
+    }
+    if (takesValue && !value) {
+      if (i + 1 >= arguments.size()) {
+        *error = "option " + name + " needs a value";
+        return false;
+      }
+      value = Text(arguments[++i]);
+    }
+    const std::string canonical = Canonical(name);
+    if (canonical != "--version-info" && !seen.insert(canonical).second) {
+      *error = "option " + name + " is given more than once";
+      return false;
+    }
+    seen.insert(canonical);
+    if (canonical == "--output") {
+      options->output = PathOf(*value);
+    } else if (canonical == "--package-only") {
+      options->output = PathOf(*value);
+      options->packageOnly = true;
+    } else if (canonical == "--stub") {
+      options->stub = PathOf(*value);
+    } else if (canonical == "--icon") {
+      options->icon = PathOf(*value);
+    } else if (canonical == "--version-info") {
+      const std::size_t split = value->find('=');
+      const std::string key = value->substr(0, split);
+      const auto& keys = VersionInfoKeys();
+      if (split == std::string::npos || std::find(keys.begin(), keys.end(), key) == keys.end()) {
+        *error = "--version-info takes KEY=VALUE with KEY one of FileVersion, ProductVersion, ProductName, "
+                 "CompanyName, FileDescription, LegalCopyright, OriginalFilename: " + *value;
+        return false;
+      }
+      if (!versionKeys.insert(key).second) {
+        *error = "--version-info " + key + " is given more than once";
+        return false;
+      }
+      options->versionInfo.emplace_back(key, value->substr(split + 1));
+    } else if (canonical == "--threads") {
+      const bool digits = !value->empty() && value->size() <= 4 &&
+                          std::all_of(value->begin(), value->end(), [](char c) { return c >= '0' && c <= '9'; });
+      options->threads = digits ? static_cast<unsigned>(std::stoul(*value)) : 0;
+      if (options->threads == 0) {
+        *error = "--threads takes a number from 1 to 9999: " + *value;
+        return false;
+      }
+    } else if (canonical == "--list") {
+      options->mode = PackMode::kList;
+      options->setup = PathOf(*value);
+    } else if (canonical == "--extract") {
+      options->mode = PackMode::kExtract;
+      options->setup = PathOf(*value);
+    } else if (canonical == "--help") {
+      options->mode = PackMode::kHelp;
+    } else if (canonical == "--version") {
+      options->mode = PackMode::kVersion;
+    } else if (canonical == "--require-admin") {
+      options->elevation = ElevationChoice::kRequireAdministrator;
+    } else if (canonical == "--as-invoker") {
+      options->elevation = ElevationChoice::kAsInvoker;
+    } else if (canonical == "--best") {
+      options->best = true;
+    } else if (canonical == "--quiet") {
+      options->quiet = true;
+    }
+  }
+
+  auto conflict = [&](const char* a, const char* b) {
+    if (seen.count(a) != 0 && seen.count(b) != 0) {
+      *error = std::string(a) + " and " + b + " exclude each other";
+      return true;
+    }
+    return false;
+  };
+  const char* modes[] = {"--help", "--version", "--list", "--extract"};
+  for (const char* mode : modes) {
+    if (seen.count(mode) == 0) continue;
+    for (const std::string& other : seen) {
+      if (other != mode && !(other == "--quiet" && mode != std::string("--help") && mode != std::string("--version"))) {
+        *error = std::string(mode) + " takes no other option (" + other + ")";
+        return false;
+      }
+    }
+  }
+  if (options->mode == PackMode::kHelp || options->mode == PackMode::kVersion) {
+    if (!positional.empty()) {
+      *error = "unexpected argument " + Text(positional[0]);
+      return false;
+    }
+    return true;
+  }
+  if (options->mode == PackMode::kList) {
+    if (!positional.empty()) {
+      *error = "unexpected argument " + Text(positional[0]);
+      return false;
+    }
+    return true;
+  }
+  if (options->mode == PackMode::kExtract) {
+    if (positional.size() != 1) {
+      *error = positional.empty() ? "--extract needs a target directory: --extract SETUP.exe DIR"
+                                  : "unexpected argument " + Text(positional[1]);
+      return false;
+    }
+    options->extractDirectory = positional[0];
+    return true;
+  }
+
+  if (conflict("--output", "--package-only") || conflict("--require-admin", "--as-invoker")) return false;
+  for (const char* exeOnly : {"--stub", "--require-admin", "--as-invoker", "--icon", "--version-info"}) {
+    if (options->packageOnly && (seen.count(exeOnly) != 0 || (std::string(exeOnly) == "--version-info" && !options->versionInfo.empty()))) {
+      *error = std::string(exeOnly) + " concerns the exe and makes no sense with --package-only";
+      return false;
+    }
+  }
+  if (conflict("--best", "--threads")) return false;
+  if (positional.empty()) {
+    *error = "no runtime directory given";
+    return false;
+  }
+  if (positional.size() > 1) {
+    *error = "more than one runtime directory given: " + Text(positional[1]);
+    return false;
+  }
+  options->runtimeDirectory = positional[0];
+  if (options->output.empty()) {
+    *error = "no output given: -o OUT.exe or --package-only OUT.bin";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace quillmar

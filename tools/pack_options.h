@@ -1,0 +1,54 @@
+// The packer's command line, read into a plain record.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quillmar {
+
+enum class PackMode {
+  kPack,     // RUNTIME_DIR -o OUT.exe, or --package-only OUT.bin
+  kList,     // --list SETUP.exe
+  kExtract,  // --extract SETUP.exe DIR
+  kHelp,     // -h, --help
+  kVersion,  // --version
+};
+
+// Which execution level the setup's manifest asks for.
+enum class ElevationChoice {
+  kFromInstaller,         // what QuillmarInstaller.exe's own manifest asks for (default)
+  kRequireAdministrator,  // --require-admin
+  kAsInvoker,             // --as-invoker
+};
+
+struct PackOptions {
+  PackMode mode = PackMode::kPack;
+  std::filesystem::path runtimeDirectory;
+  std::filesystem::path output;   // the exe, or with packageOnly the package
+  bool packageOnly = false;       // --package-only OUT.bin
+  std::filesystem::path stub;     // empty: looked for beside the packer
+  ElevationChoice elevation = ElevationChoice::kFromInstaller;
+  std::filesystem::path icon;     // --icon FILE.ico; empty: the stub's own
+  std::vector<std::pair<std::string, std::string>> versionInfo;  // --version-info KEY=VALUE, in order
+  bool best = false;              // --best: one thread, the strongest setting
+  unsigned threads = 0;           // --threads N; 0: one per core
+  bool quiet = false;             // --quiet: errors only
+  std::filesystem::path setup;    // --list / --extract: the setup exe to read
+  std::filesystem::path extractDirectory;  // --extract: where to unpack
+};
+
+// The keys that --version-info accepts, in the order the help lists them.
+const std::vector<std::string>& VersionInfoKeys();
+
+// Reads `arguments` (the program's path first, as in argv) into `options`. False with `error`
+// set for a wrong command line: an unknown option, a missing value, an option given twice,
+// options that exclude each other, a missing runtime directory or output.
+bool ParsePackOptions(const std::vector<std::filesystem::path>& arguments, PackOptions* options, std::string* error);
+
+// The help text (--help), and the two usage lines shown after a command-line error.
+std::string PackHelpText();
+std::string PackUsageText();
+
+}  // namespace quillmar
