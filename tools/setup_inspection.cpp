@@ -13,7 +13,6 @@
 namespace quillmar {
 namespace {
 
-constexpr std::size_t kZlibHeaderSize = 2;
 constexpr std::size_t kAdlerSlice = 1u << 30;
 
 }  // namespace
