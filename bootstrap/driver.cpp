@@ -1,6 +1,7 @@
 #include "bootstrap/driver.h"
 
 #include <atomic>
+
 #include "archive/path_operations.h"
 #include "bootstrap/argument_tail.h"
 #include "bootstrap/boot_log.h"
