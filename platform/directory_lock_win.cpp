@@ -2,11 +2,20 @@
 
 #include <windows.h>
 
-#include <cwchar>
-
 #include "platform/system_path_win.h"
 
 namespace quillmar {
+namespace {
+
+// `value` as eight upper-case hexadecimal digits, as "%08lX" writes it (without the runtime's
+// formatter, which would link a whole printf implementation into the stub).
+std::wstring HexWord(DWORD value) {
+  std::wstring digits(8, L'0');
+  for (int i = 7; i >= 0; --i, value >>= 4) digits[i] = L"0123456789ABCDEF"[value & 0xF];
+  return digits;
+}
+
+}  // namespace
 
 DirectoryLock TryLockDirectory(const WideString& directory) {
   size_t cut = directory.find_last_of(u"\\/");
@@ -23,10 +32,8 @@ DirectoryLock TryLockDirectory(const WideString& directory) {
   if (!known) return nullptr;
 
   // Global, so that runs of the same user in other sessions see the mark too.
-  wchar_t prefix[64];
-  std::swprintf(prefix, 64, L"Global\\QuillmarRuntime.%08lX.%08lX%08lX.", identity.dwVolumeSerialNumber,
-                identity.nFileIndexHigh, identity.nFileIndexLow);
-  std::wstring name = prefix;
+  std::wstring name = L"Global\\QuillmarRuntime." + HexWord(identity.dwVolumeSerialNumber) + L"." +
+                     HexWord(identity.nFileIndexHigh) + HexWord(identity.nFileIndexLow) + L".";
   name.append(reinterpret_cast<const wchar_t*>(directory.c_str()) + cut + 1);
   if (name.size() >= MAX_PATH) return nullptr;
   HANDLE mark = CreateEventW(nullptr, TRUE, FALSE, name.c_str());

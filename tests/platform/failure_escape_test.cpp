@@ -12,7 +12,8 @@ namespace quillmar {
 namespace {
 
 struct Steps {
-  int reached = 0;  // how many steps ran
+  int reached = 0;          // how many steps ran
+  char* memory = nullptr;   // what the allocation gave, kept so that it cannot be left out
 };
 
 void ReturnsNormally(void* raw) {
@@ -23,8 +24,7 @@ void AllocatesTooMuch(void* raw) {
   auto* steps = static_cast<Steps*>(raw);
   steps->reached = 1;
   volatile std::size_t huge = std::size_t{1} << 62;  // more than any heap gives
-  char* memory = new char[huge];
-  memory[0] = 1;
+  steps->memory = new char[huge];
   steps->reached = 2;
 }
 
