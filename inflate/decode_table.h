@@ -45,8 +45,9 @@ constexpr int kCodeLengthTableBits = 7;
 // it are at least b bits long. Only the last slot may stay partly empty, and one code of
 // kMaxCodeLength bits gives it the largest sub-table. The most over all such sequences is found
 // below over the shortest length allowed and the symbols left; with no more symbols than
-// primary slots, the slots never run out first. (Checked against every code set by brute force
-// for code lengths up to 7; 2,362 entries for 11 bits and 288 symbols, 534 for 8 bits and 32.)
+// primary slots, the slots never run out first. tests/inflate/decode_table_bound.py checks this
+// against every code set by brute force for code lengths up to 7 and gives 2,362 entries for
+// 11 bits and 288 symbols, 534 for 8 bits and 32, with code sets that reach them.
 constexpr int MaxDecodeTableEntries(int tableBits, int symbolCount) {
   // most[a][s]: the most sub-table entries that s symbols give whose codes are at least a bits.
   int most[kMaxCodeLength + 1][kMaxLiteralLengthCodes + 1] = {};
