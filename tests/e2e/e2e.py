@@ -248,6 +248,8 @@ def read_installer_record(path):
                 record["access"] = line[len("access "):]
             elif line.startswith("parent_access "):
                 record["parent_access"] = line[len("parent_access "):]
+            elif line.startswith("renamed "):
+                record["renamed"] = line.split()[1] == "1"
             elif line.startswith("file "):
                 name, size, digest = line[len("file "):].rsplit(" ", 2)
                 record["files"][name] = (int(size), int(digest))
@@ -519,10 +521,14 @@ def case_elevated_tree_has_a_protected_dacl(rig):
     # Wine runs every process elevated, so every run makes its tree with the protected DACL.
     # Wine keeps no descriptor of its own: it turns the DACL into Unix permission bits and reads
     # back what they say. So the entry for Everyone that the temporary directory shows is gone
-    # from the tree; that nobody else gets in is proven on the host.
+    # from the tree; that nobody else gets in is proven on the host. The run holds its tree open
+    # without sharing deletion, so the tree cannot be moved away for a link to take its place:
+    # the installer's own try (from outside the tree) is refused.
     entries = installer_runtime()
-    report, record = run_full(rig, entries)
+    report, record = run_full(rig, entries, extra_env={"QUILLMAR_TEST_CHDIR": rig.windows_path(rig.work),
+                                                       "QUILLMAR_TEST_TRY_RENAME": "1"})
     check_full_run(rig, report, record, entries)
+    expect_equal(record.get("renamed"), False, "the tree was moved away while the run held it")
     expect("WD)" in record["parent_access"], "the temporary directory reads back without Everyone: %r" %
            record["parent_access"])
     expect("WD)" not in record["access"] and "AU)" not in record["access"] and "BU)" not in record["access"],
