@@ -453,9 +453,10 @@ def case_killed_bootstrap_leaves_the_running_installer_its_tree(rig):
     first_entries = installer_runtime([TarEntry("first/data.txt", FILE, b"the first run's\n")])
     first_record = rig.path("record-first.txt")
     done = rig.path("first-done")
+    release = rig.path("first-release")
     first = rig.make_exe(build_package(build_tar(first_entries)), name="bootstrap-first.exe")
     killed = rig.run_bootstrap(first, tag="-first", kill_when=first_record, extra_env={
-        "QUILLMAR_TEST_REPORT": rig.windows_path(first_record), "QUILLMAR_TEST_SLEEP_MS": "12000",
+        "QUILLMAR_TEST_REPORT": rig.windows_path(first_record), "QUILLMAR_TEST_WAIT_FOR": rig.windows_path(release),
         "QUILLMAR_TEST_DONE": rig.windows_path(done), "QUILLMAR_TEST_CHDIR": rig.windows_path(rig.work)})
     expect(killed["killed"], "the first bootstrap was not killed")
     expect(not os.path.exists(done), "the first installer ended too soon for the test")
@@ -477,6 +478,8 @@ def case_killed_bootstrap_leaves_the_running_installer_its_tree(rig):
     expect_equal(rig.logs(), ["quillmar_bootstrap.log"], "logs after the second run")
     expect_equal(rig.log_bytes(), log_of(*FULL_RUN), "the second run's log")
 
+    with open(release, "w"):
+        pass
     for _ in range(600):
         if os.path.exists(done):
             break

@@ -7,6 +7,7 @@
 //                            for every file under the directory of the program, path relative with '/'
 //   QUILLMAR_TEST_EXIT_CODE  the exit code (decimal, unsigned 32-bit), default 0
 //   QUILLMAR_TEST_SLEEP_MS   sleep this long before exiting
+//   QUILLMAR_TEST_WAIT_FOR   wait until this file exists (at most two minutes) before exiting
 //   QUILLMAR_TEST_DONE       file written (empty) right before exiting
 //   QUILLMAR_TEST_CHDIR      after the record, make this directory the current one (as an
 //                            installer that changes its directory does)
@@ -95,6 +96,11 @@ int main(int, char** argv) {
     std::filesystem::permissions(self.parent_path() / std::filesystem::u8path(readOnly), std::filesystem::perms::owner_write |
                                      std::filesystem::perms::group_write | std::filesystem::perms::others_write,
                                  std::filesystem::perm_options::remove);
+  }
+  if (const char* release = std::getenv("QUILLMAR_TEST_WAIT_FOR")) {
+    for (int i = 0; i < 12000 && !std::filesystem::exists(std::filesystem::u8path(release)); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
   if (const char* done = std::getenv("QUILLMAR_TEST_DONE")) std::ofstream(std::filesystem::u8path(done)) << "";
   const char* code = std::getenv("QUILLMAR_TEST_EXIT_CODE");
