@@ -55,7 +55,7 @@ int RunBootstrap(ModuleHandle module) {
   // Without a temporary directory, or when no runtime directory of this run's own can be made
   // in it, there is nowhere to unpack: the run takes the failure path.
   WideString tempDirectory;
-  HeldRuntimeDirectory runtime{WideString(), nullptr};
+  HeldRuntimeDirectory runtime{WideString(), nullptr, nullptr};
   bool haveDirectory = GetTempDirectory(&tempDirectory) && AcquireRuntimeDirectory(tempDirectory, &runtime);
   const WideString& runtimeDirectory = runtime.path;
   WideString installerPath = runtimeDirectory + u"\\" + kInstallerFileNameWide;

@@ -35,13 +35,15 @@ bool TakeDirectory(const WideString& directory, bool elevated, HeldRuntimeDirect
   DirectoryLock lock = TryLockDirectory(directory);
   if (lock == nullptr) return false;
   RemoveTree(directory);
-  bool made = elevated ? MakeProtectedDirectory(directory) : MakeDirectory(directory);
+  DirectoryPin pin = nullptr;
+  bool made = elevated ? (pin = MakeProtectedDirectory(directory)) != nullptr : MakeDirectory(directory);
   if (!made) {
     ReleaseDirectoryLock(lock);
     return false;
   }
   runtime->path = directory;
   runtime->lock = lock;
+  runtime->pin = pin;
   return true;
 }
 
@@ -68,6 +70,7 @@ void RemoveStaleTrees(const WideString& tempDirectory, const WideString& own) {
 bool AcquireRuntimeDirectory(const WideString& tempDirectory, HeldRuntimeDirectory* runtime) {
   runtime->path.clear();
   runtime->lock = nullptr;
+  runtime->pin = nullptr;
   bool elevated = ProcessIsElevated();
   WideString base = tempDirectory + kRuntimeDirectoryName;
   // The process-id name can be held too: by the installer of an earlier bootstrap that had this
@@ -81,6 +84,10 @@ bool AcquireRuntimeDirectory(const WideString& tempDirectory, HeldRuntimeDirecto
 
 void ReleaseRuntimeDirectory(HeldRuntimeDirectory* runtime) {
   if (runtime->lock == nullptr) return;
+  // The removal opens the directory for deletion, which the pin refuses to everyone, this
+  // process included; the lock still keeps every other run out.
+  ReleaseDirectoryPin(runtime->pin);
+  runtime->pin = nullptr;
   RemoveTree(runtime->path);
   ReleaseDirectoryLock(runtime->lock);
   runtime->lock = nullptr;

@@ -13,10 +13,19 @@ namespace quillmar {
 // CreateDirectoryW(path, no security attributes); POSIX mkdir 0777. True when it was created.
 bool MakeDirectory(const WideString& path);
 
-// Creates the directory so that only administrators and the system can enter it: Windows
-// CreateDirectoryW with the protected DACL "D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)" (no inherited
-// entries; everything made inside inherits the two); POSIX mkdir 0700. True when it was created.
-bool MakeProtectedDirectory(const WideString& path);
+using DirectoryPin = void*;  // a directory held open so that it cannot be renamed or replaced; null: none
+
+// Creates the directory so that only administrators and the system can enter it, and keeps it
+// open, so that nobody can move it away and put something else (a link, say) in its place while
+// the run uses it: Windows NtCreateFile(FILE_CREATE, FILE_DIRECTORY_FILE) relative to the open
+// parent, with the protected DACL "D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)" (no inherited entries;
+// everything made inside inherits the two), shared for reading and writing but not for deletion,
+// which a rename needs. Creation and opening are one step, so the handle is the directory that
+// was made. POSIX: mkdir 0700 and an open descriptor. Null when it was not created.
+DirectoryPin MakeProtectedDirectory(const WideString& path);
+
+// Lets the directory go (closes the handle); nothing for null.
+void ReleaseDirectoryPin(DirectoryPin pin);
 
 // Whether `path` names an existing directory (GetFileAttributesW; POSIX stat).
 bool IsDirectory(const WideString& path);

@@ -17,9 +17,21 @@ bool MakeDirectory(const WideString& path) {
   return mkdir(ToNativePath(path).c_str(), 0777) == 0;
 }
 
-bool MakeProtectedDirectory(const WideString& path) {
-  if (FaultInjected(FaultPoint::kMakeDirectory)) return false;
-  return mkdir(ToNativePath(path).c_str(), 0700) == 0;
+DirectoryPin MakeProtectedDirectory(const WideString& path) {
+  if (FaultInjected(FaultPoint::kMakeDirectory)) return nullptr;
+  std::string native = ToNativePath(path);
+  if (mkdir(native.c_str(), 0700) != 0) return nullptr;
+  int descriptor = open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0) {
+    rmdir(native.c_str());
+    return nullptr;
+  }
+  // The descriptor plus one, so descriptor 0 is not mistaken for null.
+  return reinterpret_cast<DirectoryPin>(static_cast<intptr_t>(descriptor) + 1);
+}
+
+void ReleaseDirectoryPin(DirectoryPin pin) {
+  if (pin != nullptr) close(static_cast<int>(reinterpret_cast<intptr_t>(pin) - 1));
 }
 
 bool IsDirectory(const WideString& path) {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <sddl.h>
+#include <winternl.h>
 
 #include "platform/system_path_win.h"
 
@@ -11,16 +12,43 @@ bool MakeDirectory(const WideString& path) {
   return CreateDirectoryW(ToSystemPath(path).c_str(), nullptr) != 0;
 }
 
-bool MakeProtectedDirectory(const WideString& path) {
+DirectoryPin MakeProtectedDirectory(const WideString& path) {
+  size_t cut = path.find_last_of(u"\\/");
+  if (cut == WideString::npos || cut + 1 >= path.size()) return nullptr;
+  WideString parent = path.substr(0, cut);
+  if (parent.size() == 2 && parent[1] == u':') parent += u'\\';
+  WideString leaf = path.substr(cut + 1);
+  if (leaf.size() * sizeof(wchar_t) > 0xFFFF) return nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)", SDDL_REVISION_1,
                                                             &descriptor, nullptr)) {
-    return false;
+    return nullptr;
   }
-  SECURITY_ATTRIBUTES security = {sizeof(security), descriptor, FALSE};
-  bool made = CreateDirectoryW(ToSystemPath(path).c_str(), &security) != 0;
+  HANDLE folder = CreateFileW(ToSystemPath(parent).c_str(), FILE_ADD_SUBDIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE directory = nullptr;
+  if (folder != INVALID_HANDLE_VALUE) {
+    UNICODE_STRING name;
+    name.Buffer = const_cast<PWSTR>(reinterpret_cast<const wchar_t*>(leaf.c_str()));
+    name.Length = static_cast<USHORT>(leaf.size() * sizeof(wchar_t));
+    name.MaximumLength = name.Length;
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE, folder, descriptor);
+    IO_STATUS_BLOCK status;
+    NTSTATUS result = NtCreateFile(&directory, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes,
+                                   &status, nullptr, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   FILE_CREATE, FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT |
+                                   FILE_OPEN_FOR_BACKUP_INTENT, nullptr, 0);
+    if (result < 0) directory = nullptr;
+    CloseHandle(folder);
+  }
   LocalFree(descriptor);
-  return made;
+  return directory;
+}
+
+void ReleaseDirectoryPin(DirectoryPin pin) {
+  if (pin != nullptr) CloseHandle(static_cast<HANDLE>(pin));
 }
 
 bool IsDirectory(const WideString& path) {

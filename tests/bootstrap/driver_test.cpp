@@ -63,6 +63,7 @@ class DriverTest : public ::testing::Test {
     SetElevatedForTesting(false);
     unsetenv("QUILLMAR_TEST_SLEEP_MS");
     unsetenv("QUILLMAR_TEST_DONE");
+    unsetenv("QUILLMAR_TEST_WAIT_FOR");
     char program[] = "bootstrap";
     char* argv[] = {program, nullptr};
     SetPosixArguments(1, argv);
@@ -388,7 +389,8 @@ TEST_F(DriverTest, InstallerKeepsTheTreeInUseAfterItsBootstrapWasKilled) {
   fs::path packageFile = temp_.string() + ".package";
   std::ofstream(packageFile, std::ios::binary).write(reinterpret_cast<const char*>(first.data()), first.size());
   fs::path done = temp_.string() + ".done";
-  setenv("QUILLMAR_TEST_SLEEP_MS", "3000", 1);
+  fs::path release = temp_.string() + ".release";
+  setenv("QUILLMAR_TEST_WAIT_FOR", release.c_str(), 1);
   setenv("QUILLMAR_TEST_CHDIR", "/", 1);
   setenv("QUILLMAR_TEST_DONE", done.c_str(), 1);
   setenv("QUILLMAR_PACKAGE_FILE", packageFile.c_str(), 1);
@@ -406,7 +408,7 @@ TEST_F(DriverTest, InstallerKeepsTheTreeInUseAfterItsBootstrapWasKilled) {
   kill(bootstrap, SIGKILL);
   waitpid(bootstrap, nullptr, 0);
 
-  unsetenv("QUILLMAR_TEST_SLEEP_MS");
+  unsetenv("QUILLMAR_TEST_WAIT_FOR");
   unsetenv("QUILLMAR_TEST_DONE");
   unsetenv("QUILLMAR_TEST_CHDIR");
   Embed(InstallerPackage(5, {{"second.txt", '0', "the second run's"}}));
@@ -416,6 +418,7 @@ TEST_F(DriverTest, InstallerKeepsTheTreeInUseAfterItsBootstrapWasKilled) {
   EXPECT_EQ(ReadFile(temp_ / "QuillmarInstaller_Runtime" / "first" / "data.txt"), "the first run's");
   EXPECT_TRUE(fs::exists(temp_ / "QuillmarInstaller_Runtime" / "QuillmarInstaller.exe"));
 
+  std::ofstream(release) << "";
   for (int i = 0; i < 1000 && !fs::exists(done); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(fs::exists(done));
   WideString base = FromNativePath(temp_.string() + "/QuillmarInstaller_Runtime");
@@ -431,6 +434,7 @@ TEST_F(DriverTest, InstallerKeepsTheTreeInUseAfterItsBootstrapWasKilled) {
   EXPECT_TRUE(Leftovers().empty());
   fs::remove(packageFile);
   fs::remove(done);
+  fs::remove(release);
 }
 
 }  // namespace

@@ -253,6 +253,8 @@ def read_installer_record(path):
                 record["access"] = line[len("access "):]
             elif line.startswith("parent_access "):
                 record["parent_access"] = line[len("parent_access "):]
+            elif line.startswith("renamed "):
+                record["renamed"] = line.split()[1] == "1"
             elif line.startswith("file "):
                 name, size, digest = line[len("file "):].rsplit(" ", 2)
                 record["files"][name] = (int(size), int(digest))
@@ -453,9 +455,10 @@ def case_killed_bootstrap_leaves_the_running_installer_its_tree(rig):
     first_entries = installer_runtime([TarEntry("first/data.txt", FILE, b"the first run's\n")])
     first_record = rig.path("record-first.txt")
     done = rig.path("first-done")
+    release = rig.path("first-release")
     first = rig.make_exe(build_package(build_tar(first_entries)), name="bootstrap-first.exe")
     killed = rig.run_bootstrap(first, tag="-first", kill_when=first_record, extra_env={
-        "QUILLMAR_TEST_REPORT": rig.windows_path(first_record), "QUILLMAR_TEST_SLEEP_MS": "12000",
+        "QUILLMAR_TEST_REPORT": rig.windows_path(first_record), "QUILLMAR_TEST_WAIT_FOR": rig.windows_path(release),
         "QUILLMAR_TEST_DONE": rig.windows_path(done), "QUILLMAR_TEST_CHDIR": rig.windows_path(rig.work)})
     expect(killed["killed"], "the first bootstrap was not killed")
     expect(not os.path.exists(done), "the first installer ended too soon for the test")
@@ -477,6 +480,8 @@ def case_killed_bootstrap_leaves_the_running_installer_its_tree(rig):
     expect_equal(rig.logs(), ["quillmar_bootstrap.log"], "logs after the second run")
     expect_equal(rig.log_bytes(), log_of(*FULL_RUN), "the second run's log")
 
+    with open(release, "w"):
+        pass
     for _ in range(600):
         if os.path.exists(done):
             break
@@ -521,10 +526,14 @@ def case_elevated_tree_has_a_protected_dacl(rig):
     # Wine runs every process elevated, so every run makes its tree with the protected DACL.
     # Wine keeps no descriptor of its own: it turns the DACL into Unix permission bits and reads
     # back what they say. So the entry for Everyone that the temporary directory shows is gone
-    # from the tree; that nobody else gets in is proven on the host.
+    # from the tree; that nobody else gets in is proven on the host. The run holds its tree open
+    # without sharing deletion, so the tree cannot be moved away for a link to take its place:
+    # the installer's own try (from outside the tree) is refused.
     entries = installer_runtime()
-    report, record = run_full(rig, entries)
+    report, record = run_full(rig, entries, extra_env={"QUILLMAR_TEST_CHDIR": rig.windows_path(rig.work),
+                                                       "QUILLMAR_TEST_TRY_RENAME": "1"})
     check_full_run(rig, report, record, entries)
+    expect_equal(record.get("renamed"), False, "the tree was moved away while the run held it")
     expect("WD)" in record["parent_access"], "the temporary directory reads back without Everyone: %r" %
            record["parent_access"])
     expect("WD)" not in record["access"] and "AU)" not in record["access"] and "BU)" not in record["access"],

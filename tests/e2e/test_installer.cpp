@@ -7,9 +7,13 @@
 //                            for every file under the directory of the program, path relative with '/'
 //   QUILLMAR_TEST_EXIT_CODE  the exit code (decimal, unsigned 32-bit), default 0
 //   QUILLMAR_TEST_SLEEP_MS   sleep this long before exiting
+//   QUILLMAR_TEST_WAIT_FOR   wait until this file exists (at most two minutes) before exiting
 //   QUILLMAR_TEST_DONE       file written (empty) right before exiting
 //   QUILLMAR_TEST_CHDIR      after the record, make this directory the current one (as an
 //                            installer that changes its directory does)
+//   QUILLMAR_TEST_TRY_RENAME when "1", try to move the program's directory away (and back), as an
+//                            attacker who wants to put a link in its place would, and append
+//                            "renamed <0|1>" to the record; needs QUILLMAR_TEST_CHDIR
 //   QUILLMAR_TEST_READONLY   make this file (relative to the program's directory) read-only
 //   QUILLMAR_TEST_TERMINATE  when "1", end by being terminated instead of returning
 //   QUILLMAR_TEST_SPLASH_EXIT_CODE  exit with this code instead when the splash still existed
@@ -72,6 +76,19 @@ int main(int, char** argv) {
   if (const char* directory = std::getenv("QUILLMAR_TEST_CHDIR")) {
     std::filesystem::current_path(std::filesystem::u8path(directory));
   }
+  const char* tryRename = std::getenv("QUILLMAR_TEST_TRY_RENAME");
+  if (tryRename != nullptr && std::string(tryRename) == "1") {
+    std::filesystem::path tree = self.parent_path();
+    std::filesystem::path moved = tree.string() + "-moved";
+    std::error_code failed;
+    std::filesystem::rename(tree, moved, failed);
+    bool renamed = !failed;
+    if (renamed) std::filesystem::rename(moved, tree, failed);
+    if (const char* reportPath = std::getenv("QUILLMAR_TEST_REPORT")) {
+      std::ofstream(std::filesystem::u8path(reportPath), std::ios::binary | std::ios::app)
+          << "renamed " << (renamed ? "1" : "0") << "\n";
+    }
+  }
   if (const char* sleepMs = std::getenv("QUILLMAR_TEST_SLEEP_MS")) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::strtoul(sleepMs, nullptr, 10)));
   }
@@ -79,6 +96,11 @@ int main(int, char** argv) {
     std::filesystem::permissions(self.parent_path() / std::filesystem::u8path(readOnly), std::filesystem::perms::owner_write |
                                      std::filesystem::perms::group_write | std::filesystem::perms::others_write,
                                  std::filesystem::perm_options::remove);
+  }
+  if (const char* release = std::getenv("QUILLMAR_TEST_WAIT_FOR")) {
+    for (int i = 0; i < 12000 && !std::filesystem::exists(std::filesystem::u8path(release)); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
   if (const char* done = std::getenv("QUILLMAR_TEST_DONE")) std::ofstream(std::filesystem::u8path(done)) << "";
   const char* code = std::getenv("QUILLMAR_TEST_EXIT_CODE");
