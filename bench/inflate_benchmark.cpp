@@ -134,7 +134,11 @@ int main(int argc, char** argv) {
   if (once != nullptr) {
     // For instruction counting: the decode is DecodeOnce, the rest is set-up.
     const std::string name = once;
-    Decoder decoder = name == "zlib" ? kZlib : name == "libdeflate" ? kLibdeflate : name == "reference" ? kReference : kInflateRaw;
+    Decoder decoder = name == "zlib"         ? kZlib
+                      : name == "libdeflate" ? kLibdeflate
+                      : name == "reference"  ? kReference
+                      : name == "checked"    ? kInflateChecked
+                                             : kInflateRaw;
     bool ok = DecodeOnce(decoder) && std::memcmp(g_output.data(), g_expected.data(), g_output.size()) == 0;
     std::printf("%s %s\n", once, ok ? "ok" : "FAILED");
     return ok ? 0 : 1;

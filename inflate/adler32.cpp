@@ -11,11 +11,12 @@
 //   s1' = s1 + sum b[p]
 //   s2' = s2 + n * s1 + sum (n - p) * b[p]
 // so a run can be summed without reducing until the sums near 32 bits. The vector code cuts the
-// run into units of 2 vectors: with U units the weight n - p of the byte at position j of unit u
-// is 2V * (U - 1 - u) + (2V - j), V the vector width. The first term is the sum of the unit sums
-// that came before each unit (an accumulator added to itself once per unit), the second is a
-// multiply-add of each vector with the weights V .. 1, plus V times the sum of the first vector
-// of each unit. The lanes hold 32 bits; kVectorRun keeps every lane and every total below 2^32.
+// run into units of K vectors of V bytes: with U units the weight n - p of byte j of vector k of
+// unit u is KV * (U - 1 - u) + V * (K - 1 - k) + (V - j). The first term comes from the sum of
+// the unit sums that came before each unit (an accumulator added to itself once per unit), the
+// second from each vector's sum times the vectors after it in its unit, the third is a
+// multiply-add of each vector with the weights V .. 1. The lanes hold 32 bits; kVectorRun keeps
+// every lane and every total below 2^32.
 
 namespace quillmar {
 namespace {
@@ -51,11 +52,13 @@ std::uint32_t Adler32Scalar(std::uint32_t adler, const std::uint8_t* data, std::
 }
 
 // Folds one vector run of n bytes into s1 and s2, given the horizontal sums of the run's
-// accumulators: bytes (all its bytes), before (the unit prefix sums), first (the first vector
-// of each unit) and weighted (the multiply-adds), for vectors of `width` bytes.
-void FoldRun(std::uint32_t* s1, std::uint32_t* s2, std::uint64_t n, std::uint32_t width, std::uint32_t bytes,
-             std::uint32_t before, std::uint32_t first, std::uint32_t weighted) {
-  std::uint64_t t2 = *s2 + n * *s1 + 2ull * width * before + static_cast<std::uint64_t>(width) * first + weighted;
+// accumulators: bytes (all its bytes), before (the unit sums that came before each unit),
+// earlier (each vector's sum times the number of vectors after it in its unit) and weighted
+// (the multiply-adds), for units of `unit` bytes made of vectors of `width` bytes.
+void FoldRun(std::uint32_t* s1, std::uint32_t* s2, std::uint64_t n, std::uint32_t unit, std::uint32_t width,
+             std::uint32_t bytes, std::uint32_t before, std::uint32_t earlier, std::uint32_t weighted) {
+  std::uint64_t t2 = *s2 + n * *s1 + static_cast<std::uint64_t>(unit) * before +
+                     static_cast<std::uint64_t>(width) * earlier + weighted;
   *s1 = static_cast<std::uint32_t>((*s1 + static_cast<std::uint64_t>(bytes)) % kModulus);
   *s2 = static_cast<std::uint32_t>(t2 % kModulus);
 }
@@ -93,7 +96,7 @@ std::uint32_t Adler32Sse2(std::uint32_t adler, const std::uint8_t* data, std::ui
       const __m128i high = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
       weighted = _mm_add_epi32(weighted, _mm_add_epi32(_mm_madd_epi16(low, weightsLow), _mm_madd_epi16(high, weightsHigh)));
     }
-    FoldRun(&s1, &s2, run, 16, Sum32x4(bytes), Sum32x4(before), Sum32x4(first), Sum32x4(weighted));
+    FoldRun(&s1, &s2, run, kUnit, 16, Sum32x4(bytes), Sum32x4(before), Sum32x4(first), Sum32x4(weighted));
   }
   return Adler32Scalar(s2 << 16 | s1, data, length);
 }
@@ -102,10 +105,12 @@ __attribute__((target("avx2"))) inline std::uint32_t Sum32x8(__m256i v) {
   return Sum32x4(_mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
 }
 
-// AVX2: units of two 32-byte vectors.
+// AVX2: units of four 32-byte vectors. Vector k of a unit weighs 32 * (3 - k) more than the
+// bytes' own weights 32 .. 1: the running sums s0, s0 + s1, s0 + s1 + s2 added up give exactly
+// 3 s0 + 2 s1 + s2.
 __attribute__((target("avx2"))) std::uint32_t Adler32Avx2Code(std::uint32_t adler, const std::uint8_t* data,
                                                               std::uint64_t length) {
-  constexpr std::uint64_t kUnit = 64;
+  constexpr std::uint64_t kUnit = 128;
   std::uint32_t s1 = adler & 0xFFFF;
   std::uint32_t s2 = adler >> 16;
   const __m256i zero = _mm256_setzero_si256();
@@ -116,20 +121,26 @@ __attribute__((target("avx2"))) std::uint32_t Adler32Avx2Code(std::uint32_t adle
     std::uint64_t run = (length < kVectorRun ? length : kVectorRun) & ~(kUnit - 1);
     length -= run;
     const std::uint8_t* const end = data + run;
-    __m256i bytes = zero, before = zero, first = zero, weighted = zero;
+    __m256i bytes = zero, before = zero, earlier = zero, weighted = zero;
     for (; data != end; data += kUnit) {
       const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
       const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 32));
+      const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 64));
+      const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 96));
       before = _mm256_add_epi32(before, bytes);
-      const __m256i sumA = _mm256_sad_epu8(a, zero);
-      bytes = _mm256_add_epi32(bytes, _mm256_add_epi32(sumA, _mm256_sad_epu8(b, zero)));
-      first = _mm256_add_epi32(first, sumA);
-      // Pairs of bytes times weights 32 .. 1: at most 16,320 per vector, 32,640 for the two,
-      // which still fits the signed 16-bit lanes that the next multiply-add reads.
-      const __m256i pairs = _mm256_add_epi16(_mm256_maddubs_epi16(a, weights), _mm256_maddubs_epi16(b, weights));
-      weighted = _mm256_add_epi32(weighted, _mm256_madd_epi16(pairs, ones));
+      const __m256i upToA = _mm256_sad_epu8(a, zero);
+      const __m256i upToB = _mm256_add_epi32(upToA, _mm256_sad_epu8(b, zero));
+      const __m256i upToC = _mm256_add_epi32(upToB, _mm256_sad_epu8(c, zero));
+      bytes = _mm256_add_epi32(bytes, _mm256_add_epi32(upToC, _mm256_sad_epu8(d, zero)));
+      earlier = _mm256_add_epi32(earlier, _mm256_add_epi32(_mm256_add_epi32(upToA, upToB), upToC));
+      // Pairs of bytes times weights 32 .. 1: at most 16,320 per vector, 32,640 for two, which
+      // still fits the signed 16-bit lanes that the next multiply-add reads.
+      const __m256i pairsAB = _mm256_add_epi16(_mm256_maddubs_epi16(a, weights), _mm256_maddubs_epi16(b, weights));
+      const __m256i pairsCD = _mm256_add_epi16(_mm256_maddubs_epi16(c, weights), _mm256_maddubs_epi16(d, weights));
+      weighted = _mm256_add_epi32(weighted, _mm256_add_epi32(_mm256_madd_epi16(pairsAB, ones),
+                                                             _mm256_madd_epi16(pairsCD, ones)));
     }
-    FoldRun(&s1, &s2, run, 32, Sum32x8(bytes), Sum32x8(before), Sum32x8(first), Sum32x8(weighted));
+    FoldRun(&s1, &s2, run, kUnit, 32, Sum32x8(bytes), Sum32x8(before), Sum32x8(earlier), Sum32x8(weighted));
   }
   return Adler32Sse2(s2 << 16 | s1, data, length);
 }
