@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Draws the bootstrap's icon and writes resources/quillmar.ico: one icon group with square
-# 32-bit images (alpha channel) of 256, 128, 64, 48, 32 and 16 pixels. The images of 64 pixels
-# and more are stored as PNG (a bitmap of 128 pixels alone takes 67 KB of the stub); the small
-# ones, which the class icon and the splash picture use, stay bitmaps.
+# 32-bit images (alpha channel) of 256, 128, 64, 48, 32 and 16 pixels. The images of 48 pixels
+# and more are stored as PNG (a bitmap of 128 pixels alone takes 67 KB of the stub, one of 48
+# pixels 9 KB); the two smallest, which the class icon uses, stay bitmaps.
 # The picture: a stylised Q whose tail is a quill nib, in the splash's colours, on a rounded
 # dark tile. Drawn once at 256 pixels and scaled down; every image starts from a PNG32 source
 # so that none of them is stored with fewer bits per pixel.
@@ -33,8 +33,8 @@ for size in 256 128 64 48 32 16; do
 done
 convert "${sources[@]}" "$work/bitmaps.ico"
 # ImageMagick writes only the 256-pixel image as PNG: put the PNG sources in place of the
-# bitmaps of 128 and 64 pixels.
-python3 - "$work/bitmaps.ico" "$here/quillmar.ico" "128=$work/128.png" "64=$work/64.png" <<'PY'
+# bitmaps of 128, 64 and 48 pixels.
+python3 - "$work/bitmaps.ico" "$here/quillmar.ico" "128=$work/128.png" "64=$work/64.png" "48=$work/48.png" <<'PY'
 import struct, sys
 source, target, *replacements = sys.argv[1:]
 pngs = {int(size): open(path, "rb").read() for size, path in (r.split("=", 1) for r in replacements)}
