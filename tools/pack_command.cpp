@@ -9,7 +9,9 @@
 
 #include "archive/tar_extractor.h"
 #include "resources/version.h"
+#include "platform/text_conversion.h"
 #include "tools/host_io.h"
+#include "tools/icon_file.h"
 #include "tools/manifest_execution_level.h"
 #include "tools/output_file.h"
 #include "tools/pack_options.h"
@@ -161,6 +163,12 @@ int Pack(const PackOptions& options, const std::filesystem::path& program) {
     return Fail("the output " + Text(options.output) + " lies inside the runtime directory " +
                 Text(options.runtimeDirectory) + ", so it would be packed into the next setup; write it elsewhere");
   }
+  EmbedOptions embedOptions;
+  if (!options.icon.empty()) {
+    std::vector<IconImage> images;
+    if (!ReadWholeFile(options.icon, &embedOptions.icon, &error)) return Fail("cannot read the icon " + Text(options.icon) + ": " + error);
+    if (!ParseIconFile(embedOptions.icon, &images, &error)) return Fail("the icon " + Text(options.icon) + " cannot be used: " + error);
+  }
   OutputFile output;
   if (!OpenOutputFile(options.output, &output, &error)) return Fail(error);
 
@@ -173,7 +181,6 @@ int Pack(const PackOptions& options, const std::filesystem::path& program) {
   }
 
   std::vector<std::string> notes;
-  EmbedOptions embedOptions;
   if (!options.packageOnly) {
     std::string installerLevel;
     for (const TreeEntry& entry : tree.entries) {
@@ -186,6 +193,7 @@ int Pack(const PackOptions& options, const std::filesystem::path& program) {
       installerLevel = ImageExecutionLevel(installer);
     }
     embedOptions.executionLevel = ChooseExecutionLevel(options.elevation, installerLevel, &notes);
+    for (const auto& [key, value] : options.versionInfo) embedOptions.versionStrings.emplace_back(key, Utf8ToWide(value));
     // A trial with an empty package: whatever would refuse the stub shows now, not after compressing.
     EmbedResult trial;
     if (!EmbedPackage(stub, {}, embedOptions, &trial, &error)) {

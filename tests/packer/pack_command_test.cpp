@@ -13,6 +13,12 @@
 namespace quillmar {
 namespace {
 
+EmbedOptions WithExecutionLevel(const std::string& level) {
+  EmbedOptions options;
+  options.executionLevel = level;
+  return options;
+}
+
 class PackCommandTest : public ::testing::Test {
  protected:
   // Runs the command and keeps what it printed on standard error.
@@ -148,7 +154,7 @@ class PackWithStubTest : public PackCommandTest {
   std::vector<std::uint8_t> ExeAskingFor(const std::string& level) {
     EmbedResult result;
     std::string error;
-    EXPECT_TRUE(EmbedPackage(stub_, {}, EmbedOptions{level}, &result, &error)) << error;
+    EXPECT_TRUE(EmbedPackage(stub_, {}, WithExecutionLevel(level), &result, &error)) << error;
     return result.image;
   }
 

@@ -89,6 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{{"--extract", "Setup.exe"}, "needs a target directory"},
                       RefusedCase{{"--help", "dir"}, "unexpected argument dir"},
                       RefusedCase{{"dir", "-o", "a.exe", "--version-info", "Colour=blue"}, "KEY=VALUE with KEY one of"},
+                      RefusedCase{{"dir", "-o", "a.exe", "--version-info", "FileVersion=2.x"}, "up to four numbers"},
+                      RefusedCase{{"dir", "-o", "a.exe", "--version-info", "ProductVersion=1.2.3.4.5"}, "up to four numbers"},
+                      RefusedCase{{"dir", "-o", "a.exe", "--version-info", "FileVersion=70000"}, "up to four numbers"},
                       RefusedCase{{"dir", "-o", "a.exe", "--version-info", "ProductName=A", "--version-info", "ProductName=B"},
                                   "--version-info ProductName is given more than once"}));
 
