@@ -33,7 +33,9 @@ TEST_P(AcceptedLines, AreRead) {
   EXPECT_EQ(options.output, std::filesystem::path(c.output));
   EXPECT_EQ(options.packageOnly, c.packageOnly);
   EXPECT_EQ(options.elevation, c.elevation);
-  if (c.mode == PackMode::kPack) EXPECT_EQ(options.runtimeDirectory, std::filesystem::path("dir"));
+  if (c.mode == PackMode::kPack) {
+    EXPECT_EQ(options.runtimeDirectory, std::filesystem::path("dir"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
