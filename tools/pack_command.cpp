@@ -14,6 +14,9 @@
 #include "tools/icon_file.h"
 #include "tools/manifest_execution_level.h"
 #include "tools/output_file.h"
+#include "tools/pe_image.h"
+#include "tools/resource_tree.h"
+#include "tools/version_resource.h"
 #include "tools/pack_options.h"
 #include "tools/package_builder.h"
 #include "tools/runtime_tree.h"
@@ -38,6 +41,10 @@ std::string Text(const std::filesystem::path& path) {
 double Megabytes(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+std::string WideToUtf8Text(const std::u16string& text) {
+  return Text(std::filesystem::path(text));
+}
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "quillmar-pack: %s\n", message.c_str());
@@ -270,6 +277,25 @@ int Pack(const PackOptions& options, const std::filesystem::path& program) {
   return 0;
 }
 
+// The version resource's strings of the exe `image`, as UTF-8.
+std::vector<std::pair<std::string, std::string>> SetupVersionStrings(const std::vector<std::uint8_t>& image) {
+  std::vector<std::pair<std::string, std::string>> result;
+  PeImage pe;
+  std::string ignored;
+  std::vector<ResourceItem> items;
+  if (!ParsePeImage(image, &pe, &ignored) || !ReadResourceItems(image, pe, &items, &ignored)) return result;
+  for (const ResourceItem& item : items) {
+    if (!item.type.name.empty() || item.type.id != kResourceTypeVersion) continue;
+    std::vector<std::pair<std::u16string, std::u16string>> strings;
+    if (!ReadVersionStrings(item.data, &strings, &ignored)) continue;
+    for (const auto& [key, value] : strings) {
+      result.emplace_back(WideToUtf8Text(key), WideToUtf8Text(value));
+    }
+    break;
+  }
+  return result;
+}
+
 // Reads a setup exe and decodes its package, as the bootstrap would.
 bool OpenSetup(const PackOptions& options, std::vector<std::uint8_t>* image, PackageHeader* header,
                std::vector<std::uint8_t>* package, std::vector<std::uint8_t>* archive, bool* adlerMatches) {
@@ -300,6 +326,9 @@ int List(const PackOptions& options) {
   std::printf("  zlib stream: header %02X %02X, Adler-32 %s\n", package[kPackageHeaderSize], package[kPackageHeaderSize + 1],
               adlerMatches ? "matches" : "DOES NOT MATCH");
   std::printf("  manifest execution level: %s\n", level.empty() ? "(none)" : level.c_str());
+  for (const auto& [key, value] : SetupVersionStrings(image)) {
+    std::printf("  version %s: %s\n", key.c_str(), value.c_str());
+  }
   std::uint64_t files = 0, directories = 0, bytes = 0;
   for (const ArchiveEntry& entry : entries) {
     if (entry.typeflag == '5') ++directories;
