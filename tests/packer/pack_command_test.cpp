@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -272,6 +273,31 @@ INSTANTIATE_TEST_SUITE_P(
         ElevationCase{"RequireAdminOverrides", "", {"--require-admin"}, "requireAdministrator",
                       ", asks for administrator rights"}),
     [](const ::testing::TestParamInfo<ElevationCase>& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace quillmar
+
+namespace quillmar {
+namespace {
+
+// Help and version on standard output with exit 0; --quiet leaves only errors; progress never
+// goes to a standard error that is not a terminal (as here, where it is captured).
+TEST_F(PackCommandTest, HelpVersionAndQuiet) {
+  EXPECT_EQ(Run({"--help"}), 0);
+  EXPECT_NE(output_.find("Exit codes: 0 done; 1 "), std::string::npos) << output_;
+  EXPECT_EQ(errors_, "");
+  EXPECT_EQ(Run({"-h"}), 0);
+  EXPECT_EQ(Run({"--version"}), 0);
+  EXPECT_EQ(output_.rfind("quillmar-pack ", 0), 0u) << output_;
+
+  tree_.Write("runtime/QuillmarInstaller.exe", std::string(3u << 20, 'q'));
+  EXPECT_EQ(Run({tree_.root / "runtime", "--package-only", tree_.root / "p.bin", "--quiet"}), 0);
+  EXPECT_EQ(output_, "");
+  EXPECT_EQ(errors_, "");
+  EXPECT_EQ(Run({tree_.root / "runtime", "--package-only", tree_.root / "q.bin", "--threads", "2"}), 0);
+  EXPECT_EQ(errors_, "");  // no progress lines
+  EXPECT_EQ(std::count(output_.begin(), output_.end(), '\n'), 1) << output_;  // one summary line
+}
 
 }  // namespace
 }  // namespace quillmar
