@@ -363,9 +363,14 @@ int Extract(const PackOptions& options) {
   const std::filesystem::path absolute = std::filesystem::absolute(directory, status);
   std::atomic<std::int32_t> progress{5};
   if (!ExtractTar(archive.data(), archive.size(), absolute.u16string(), &progress)) {
-    for (const auto& entry : std::filesystem::directory_iterator(directory, status)) {
+    std::vector<std::filesystem::path> made;
+    std::error_code listing;
+    for (std::filesystem::directory_iterator it(directory, listing), end; !listing && it != end; it.increment(listing)) {
+      made.push_back(it->path());
+    }
+    for (const std::filesystem::path& path : made) {
       std::error_code ignored;
-      std::filesystem::remove_all(entry.path(), ignored);
+      std::filesystem::remove_all(path, ignored);
     }
     return Fail(Text(options.setup) + ": the bootstrap's extractor refused the archive (a member name it does not "
                 "unpack, or a file it could not write); nothing was left in " + Text(directory));

@@ -379,3 +379,43 @@ TEST(BrandedStubTest, IconThatIsNoIconFileIsRefused) {
 
 }  // namespace
 }  // namespace quillmar
+
+namespace quillmar {
+namespace {
+
+// The stub check: only the bootstrap's own x64 GUI stub passes; each changed header field or a
+// foreign exe is refused with what it is not.
+TEST(BootstrapStubCheckTest, RefusesWhatIsNotOurX64GuiStub) {
+  const std::vector<std::uint8_t> stub = ReadFile(QUILLMAR_TEST_STUB);
+  if (stub.empty()) GTEST_SKIP() << "no stub at " << QUILLMAR_TEST_STUB;
+  std::string error;
+  ASSERT_TRUE(CheckBootstrapStub(stub, &error)) << error;
+  PeImage image;
+  ASSERT_TRUE(ParsePeImage(stub, &image, &error)) << error;
+
+  std::vector<std::uint8_t> i386 = stub;
+  WriteU16(&i386, image.coffHeaderOffset, 0x014C);  // IMAGE_FILE_MACHINE_I386
+  std::vector<std::uint8_t> console = stub;
+  WriteU16(&console, image.optionalHeaderOffset + 68, 3);  // IMAGE_SUBSYSTEM_WINDOWS_CUI
+  std::vector<std::uint8_t> renamed = stub;
+  const std::string identity = "name=\"Quillmar.Bootstrap\"";
+  const auto at = std::search(renamed.begin(), renamed.end(), identity.begin(), identity.end());
+  ASSERT_NE(at, renamed.end());
+  *(at + 6) = 'X';  // another assembly's name, same length
+  const std::vector<std::pair<std::vector<std::uint8_t>, std::string>> cases = {
+      {i386, "not built for x64"},
+      {console, "not a Windows GUI program"},
+      {renamed, "not the Quillmar bootstrap stub"},
+      {std::vector<std::uint8_t>(stub.begin(), stub.begin() + 40), "not a Windows executable"},
+      {ReadFile(QUILLMAR_TEST_FOREIGN_EXE), "not the Quillmar bootstrap stub"},
+  };
+  for (const auto& [bytes, reason] : cases) {
+    if (bytes.empty()) continue;  // no foreign exe on this machine
+    error.clear();
+    EXPECT_FALSE(CheckBootstrapStub(bytes, &error)) << reason;
+    EXPECT_NE(error.find(reason), std::string::npos) << error;
+  }
+}
+
+}  // namespace
+}  // namespace quillmar
