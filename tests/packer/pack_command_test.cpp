@@ -7,9 +7,12 @@
 #include <fstream>
 #include <map>
 
+#include "tests/archive/ustar_writer.h"
 #include "tests/packer/temp_tree.h"
 #include "tools/manifest_execution_level.h"
+#include "tools/package_builder.h"
 #include "tools/stub_embedding.h"
+#include "tools/zlib_stream.h"
 
 namespace quillmar {
 namespace {
@@ -297,6 +300,36 @@ TEST_F(PackCommandTest, HelpVersionAndQuiet) {
   EXPECT_EQ(Run({tree_.root / "runtime", "--package-only", tree_.root / "q.bin", "--threads", "2"}), 0);
   EXPECT_EQ(errors_, "");  // no progress lines
   EXPECT_EQ(std::count(output_.begin(), output_.end(), '\n'), 1) << output_;  // one summary line
+}
+
+}  // namespace
+}  // namespace quillmar
+
+namespace quillmar {
+namespace {
+
+// A setup made elsewhere whose archive holds a name the bootstrap refuses: --extract goes through
+// the bootstrap's own name checks, fails, and leaves nothing in the directory it was given.
+TEST_F(PackWithStubTest, ExtractRefusesWhatTheBootstrapRefusesAndLeavesNothing) {
+  std::string tar;
+  test::AppendEntry(&tar, "fine.txt", "abc");
+  test::AppendEntry(&tar, "aux.txt", "abc");
+  test::AppendEndMarker(&tar);
+  const std::vector<std::uint8_t> archive(tar.begin(), tar.end());
+  std::vector<std::uint8_t> stream;
+  std::string error;
+  ASSERT_TRUE(CompressZlibStream(archive.data(), archive.size(), CompressionSettings{}, &stream, &error)) << error;
+  EmbedResult setup;
+  ASSERT_TRUE(EmbedPackage(stub_, BuildPackage(stream, static_cast<std::uint32_t>(archive.size())), EmbedOptions{}, &setup, &error))
+      << error;
+  WriteBytes(tree_.root / "Hostile.exe", setup.image);
+
+  ASSERT_EQ(Run({"--list", tree_.root / "Hostile.exe"}), 0) << errors_;
+  EXPECT_NE(output_.find("file            3  aux.txt"), std::string::npos) << output_;
+  const std::filesystem::path target = tree_.root / "out";
+  EXPECT_EQ(Run({"--extract", tree_.root / "Hostile.exe", target}), 1);
+  EXPECT_NE(errors_.find("the bootstrap's extractor refused the archive"), std::string::npos) << errors_;
+  EXPECT_TRUE(std::filesystem::is_empty(target));
 }
 
 }  // namespace
