@@ -216,7 +216,8 @@ int Pack(const PackOptions& options, const std::filesystem::path& program) {
       tree, &archive,
       [&](std::uint64_t done) {
         progress.Show("reading " + std::to_string(entryCount) + " entries: " +
-                      Format("%.1f of %.1f MB", Megabytes(done), Megabytes(tree.fileBytes)));
+                          Format("%.1f of %.1f MB", Megabytes(done), Megabytes(tree.fileBytes)),
+                      done == tree.fileBytes);
       },
       &error);
   progress.End();
@@ -234,8 +235,13 @@ int Pack(const PackOptions& options, const std::filesystem::path& program) {
     progress.Show(Format("compressing: %.1f of %.1f MB, %.1f MB/s", Megabytes(done), Megabytes(archive.size()),
                          seconds > 0 ? Megabytes(done) / seconds : 0.0));
   });
-  progress.End();
   const double compressSeconds = SecondsSince(compressStart);
+  if (compressed) {
+    progress.Show(Format("compressing: %.1f of %.1f MB, %.1f MB/s", Megabytes(archive.size()), Megabytes(archive.size()),
+                         compressSeconds > 0 ? Megabytes(archive.size()) / compressSeconds : 0.0),
+                  true);
+  }
+  progress.End();
   if (!compressed) {
     AbandonOutputFile(&output);
     return Fail(error);
