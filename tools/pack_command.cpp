@@ -9,9 +9,14 @@
 
 #include "archive/tar_extractor.h"
 #include "resources/version.h"
+#include "platform/text_conversion.h"
 #include "tools/host_io.h"
+#include "tools/icon_file.h"
 #include "tools/manifest_execution_level.h"
 #include "tools/output_file.h"
+#include "tools/pe_image.h"
+#include "tools/resource_tree.h"
+#include "tools/version_resource.h"
 #include "tools/pack_options.h"
 #include "tools/package_builder.h"
 #include "tools/runtime_tree.h"
@@ -36,6 +41,10 @@ std::string Text(const std::filesystem::path& path) {
 double Megabytes(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+std::string WideToUtf8Text(const std::u16string& text) {
+  return Text(std::filesystem::path(text));
+}
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "quillmar-pack: %s\n", message.c_str());
@@ -161,6 +170,12 @@ int Pack(const PackOptions& options, const std::filesystem::path& program) {
     return Fail("the output " + Text(options.output) + " lies inside the runtime directory " +
                 Text(options.runtimeDirectory) + ", so it would be packed into the next setup; write it elsewhere");
   }
+  EmbedOptions embedOptions;
+  if (!options.icon.empty()) {
+    std::vector<IconImage> images;
+    if (!ReadWholeFile(options.icon, &embedOptions.icon, &error)) return Fail("cannot read the icon " + Text(options.icon) + ": " + error);
+    if (!ParseIconFile(embedOptions.icon, &images, &error)) return Fail("the icon " + Text(options.icon) + " cannot be used: " + error);
+  }
   OutputFile output;
   if (!OpenOutputFile(options.output, &output, &error)) return Fail(error);
 
@@ -173,7 +188,6 @@ int Pack(const PackOptions& options, const std::filesystem::path& program) {
   }
 
   std::vector<std::string> notes;
-  EmbedOptions embedOptions;
   if (!options.packageOnly) {
     std::string installerLevel;
     for (const TreeEntry& entry : tree.entries) {
@@ -186,6 +200,7 @@ int Pack(const PackOptions& options, const std::filesystem::path& program) {
       installerLevel = ImageExecutionLevel(installer);
     }
     embedOptions.executionLevel = ChooseExecutionLevel(options.elevation, installerLevel, &notes);
+    for (const auto& [key, value] : options.versionInfo) embedOptions.versionStrings.emplace_back(key, Utf8ToWide(value));
     // A trial with an empty package: whatever would refuse the stub shows now, not after compressing.
     EmbedResult trial;
     if (!EmbedPackage(stub, {}, embedOptions, &trial, &error)) {
@@ -201,7 +216,8 @@ int Pack(const PackOptions& options, const std::filesystem::path& program) {
       tree, &archive,
       [&](std::uint64_t done) {
         progress.Show("reading " + std::to_string(entryCount) + " entries: " +
-                      Format("%.1f of %.1f MB", Megabytes(done), Megabytes(tree.fileBytes)));
+                          Format("%.1f of %.1f MB", Megabytes(done), Megabytes(tree.fileBytes)),
+                      done == tree.fileBytes);
       },
       &error);
   progress.End();
@@ -219,8 +235,13 @@ int Pack(const PackOptions& options, const std::filesystem::path& program) {
     progress.Show(Format("compressing: %.1f of %.1f MB, %.1f MB/s", Megabytes(done), Megabytes(archive.size()),
                          seconds > 0 ? Megabytes(done) / seconds : 0.0));
   });
-  progress.End();
   const double compressSeconds = SecondsSince(compressStart);
+  if (compressed) {
+    progress.Show(Format("compressing: %.1f of %.1f MB, %.1f MB/s", Megabytes(archive.size()), Megabytes(archive.size()),
+                         compressSeconds > 0 ? Megabytes(archive.size()) / compressSeconds : 0.0),
+                  true);
+  }
+  progress.End();
   if (!compressed) {
     AbandonOutputFile(&output);
     return Fail(error);
@@ -262,6 +283,25 @@ int Pack(const PackOptions& options, const std::filesystem::path& program) {
   return 0;
 }
 
+// The version resource's strings of the exe `image`, as UTF-8.
+std::vector<std::pair<std::string, std::string>> SetupVersionStrings(const std::vector<std::uint8_t>& image) {
+  std::vector<std::pair<std::string, std::string>> result;
+  PeImage pe;
+  std::string ignored;
+  std::vector<ResourceItem> items;
+  if (!ParsePeImage(image, &pe, &ignored) || !ReadResourceItems(image, pe, &items, &ignored)) return result;
+  for (const ResourceItem& item : items) {
+    if (!item.type.name.empty() || item.type.id != kResourceTypeVersion) continue;
+    std::vector<std::pair<std::u16string, std::u16string>> strings;
+    if (!ReadVersionStrings(item.data, &strings, &ignored)) continue;
+    for (const auto& [key, value] : strings) {
+      result.emplace_back(WideToUtf8Text(key), WideToUtf8Text(value));
+    }
+    break;
+  }
+  return result;
+}
+
 // Reads a setup exe and decodes its package, as the bootstrap would.
 bool OpenSetup(const PackOptions& options, std::vector<std::uint8_t>* image, PackageHeader* header,
                std::vector<std::uint8_t>* package, std::vector<std::uint8_t>* archive, bool* adlerMatches) {
@@ -292,6 +332,9 @@ int List(const PackOptions& options) {
   std::printf("  zlib stream: header %02X %02X, Adler-32 %s\n", package[kPackageHeaderSize], package[kPackageHeaderSize + 1],
               adlerMatches ? "matches" : "DOES NOT MATCH");
   std::printf("  manifest execution level: %s\n", level.empty() ? "(none)" : level.c_str());
+  for (const auto& [key, value] : SetupVersionStrings(image)) {
+    std::printf("  version %s: %s\n", key.c_str(), value.c_str());
+  }
   std::uint64_t files = 0, directories = 0, bytes = 0;
   for (const ArchiveEntry& entry : entries) {
     if (entry.typeflag == '5') ++directories;
@@ -326,9 +369,14 @@ int Extract(const PackOptions& options) {
   const std::filesystem::path absolute = std::filesystem::absolute(directory, status);
   std::atomic<std::int32_t> progress{5};
   if (!ExtractTar(archive.data(), archive.size(), absolute.u16string(), &progress)) {
-    for (const auto& entry : std::filesystem::directory_iterator(directory, status)) {
+    std::vector<std::filesystem::path> made;
+    std::error_code listing;
+    for (std::filesystem::directory_iterator it(directory, listing), end; !listing && it != end; it.increment(listing)) {
+      made.push_back(it->path());
+    }
+    for (const std::filesystem::path& path : made) {
       std::error_code ignored;
-      std::filesystem::remove_all(entry.path(), ignored);
+      std::filesystem::remove_all(path, ignored);
     }
     return Fail(Text(options.setup) + ": the bootstrap's extractor refused the archive (a member name it does not "
                 "unpack, or a file it could not write); nothing was left in " + Text(directory));

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "tools/runtime_tree.h"
+#include "tools/version_resource.h"
 
 namespace quillmar {
 namespace {
@@ -139,6 +140,12 @@ bool ParsePackOptions(const std::vector<std::filesystem::path>& arguments, PackO
       if (split == std::string::npos || std::find(keys.begin(), keys.end(), key) == keys.end()) {
         *error = "--version-info takes KEY=VALUE with KEY one of FileVersion, ProductVersion, ProductName, "
                  "CompanyName, FileDescription, LegalCopyright, OriginalFilename: " + *value;
+        return false;
+      }
+      std::uint32_t high = 0;
+      std::uint32_t low = 0;
+      if ((key == "FileVersion" || key == "ProductVersion") && !ParseVersionNumbers(value->substr(split + 1), &high, &low)) {
+        *error = "--version-info " + key + " takes up to four numbers from 0 to 65535, as in 2.5.0.1: " + *value;
         return false;
       }
       if (!versionKeys.insert(key).second) {

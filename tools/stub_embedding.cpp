@@ -4,14 +4,18 @@
 #include <cstring>
 
 #include "bootstrap/package_container.h"
+#include "tools/icon_file.h"
 #include "tools/manifest_execution_level.h"
 #include "tools/pe_image.h"
 #include "tools/resource_tree.h"
+#include "tools/version_resource.h"
 
 namespace quillmar {
 namespace {
 
 constexpr std::uint32_t kManifestId = 1;           // CREATEPROCESS_MANIFEST_RESOURCE_ID
+constexpr std::uint32_t kIconGroupId = 1;          // the class icon and the splash picture
+constexpr std::uint32_t kVersionId = 1;            // VS_VERSION_INFO
 constexpr std::uint32_t kLanguageNeutral = 0;      // LANG_NEUTRAL, SUBLANG_NEUTRAL
 constexpr std::uint32_t kInitializedData = 0x40;   // IMAGE_SCN_CNT_INITIALIZED_DATA
 constexpr std::uint32_t kDiscardable = 0x02000000;  // IMAGE_SCN_MEM_DISCARDABLE
@@ -172,6 +176,31 @@ bool EmbedPackage(const std::vector<std::uint8_t>& stub, const std::vector<std::
   }
   items.erase(std::remove_if(items.begin(), items.end(), IsPackage), items.end());
   if (!options.executionLevel.empty() && !SetExecutionLevel(&items, options.executionLevel, error)) return false;
+  if (!options.icon.empty()) {
+    std::vector<IconImage> images;
+    if (!ParseIconFile(options.icon, &images, &why)) {
+      *error = "the icon cannot be used: " + why;
+      return false;
+    }
+    ReplaceIconGroup(&items, kIconGroupId, images);
+  }
+  if (!options.versionStrings.empty()) {
+    bool found = false;
+    for (ResourceItem& item : items) {
+      if (!item.type.name.empty() || item.type.id != kResourceTypeVersion || !item.name.name.empty() || item.name.id != kVersionId) {
+        continue;
+      }
+      if (!SetVersionStrings(&item.data, options.versionStrings, &why)) {
+        *error = "the stub cannot be used: " + why;
+        return false;
+      }
+      found = true;
+    }
+    if (!found) {
+      *error = "the stub has no version resource (RT_VERSION 1) to write the version information into";
+      return false;
+    }
+  }
   items.push_back({{kResourceTypeRcData, {}}, {static_cast<std::uint32_t>(kPackageResourceId), {}}, kLanguageNeutral, 0, package});
   const std::vector<std::uint8_t> section = BuildResourceSection(items, resourceSection->virtualAddress);
 

@@ -4,12 +4,15 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillmar {
 
 struct EmbedOptions {
   std::string executionLevel;  // the level the manifest is to request ("requireAdministrator", ...); empty: the stub's own
+  std::vector<std::uint8_t> icon;  // an .ico file to replace icon group 1 with; empty: the stub's own
+  std::vector<std::pair<std::string, std::u16string>> versionStrings;  // version resource strings to set
 };
 
 // The packed exe and what the caller should tell the user about it.
@@ -28,7 +31,8 @@ struct EmbedResult {
 // along.
 // False with `error` set when the stub cannot be edited faithfully: not a PE image, no resource
 // section, a resource section followed by sections that are not discardable, other data after the last section, a
-// result of 4 GiB or more, or (with an execution level) no manifest to rewrite.
+// result of 4 GiB or more, (with an execution level) no manifest to rewrite, (with an icon) an
+// icon file that cannot be read, (with version strings) no version resource.
 // Whether `stub` is a bootstrap stub of ours that packing can use: a PE image for x64, of the
 // GUI subsystem, whose application manifest names the bootstrap's assembly. False with `error`
 // saying which of these it is not.

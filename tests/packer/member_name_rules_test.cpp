@@ -41,6 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"Plain", "QuillmarInstaller.exe", ""},
         NameCase{"Nested", "lib/python/site.py", ""},
         NameCase{"Chinese", "数据/说明文件.txt", ""},
+        NameCase{"FourByteSequence", "\xF0\x9F\x93\xA6.txt", ""},
         NameCase{"LeadingDot", ".config/x", ""},
         NameCase{"DotsInside", "a..b/c", ""},
         NameCase{"DeviceNameAsPartOfWord", "CONSOLE.txt", ""},
@@ -83,7 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"StrayContinuationByte", "a\x80z", "not valid UTF-8"},
         NameCase{"OverlongSlash", "a\xC0\xAF" "b", "not valid UTF-8"},
         NameCase{"Surrogate", "\xED\xA0\x80", "not valid UTF-8"},
-        NameCase{"TruncatedSequence", "\xE6\x95", "not valid UTF-8"}),
+        NameCase{"TruncatedSequence", "\xE6\x95", "not valid UTF-8"},
+        NameCase{"OverlongThreeBytes", "\xE0\x80\xAF", "not valid UTF-8"},
+        NameCase{"BeyondLastCodePoint", "\xF4\x90\x80\x80", "not valid UTF-8"},
+        NameCase{"LeadByteF5", "\xF5\x80\x80\x80", "not valid UTF-8"},
+        NameCase{"CutShortBeforeAnotherLead", "\xE6\x95\xE6\x95\xB0", "not valid UTF-8"}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

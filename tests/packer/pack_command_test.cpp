@@ -3,15 +3,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
+#include "tests/archive/ustar_writer.h"
 #include "tests/packer/temp_tree.h"
 #include "tools/manifest_execution_level.h"
+#include "tools/package_builder.h"
 #include "tools/stub_embedding.h"
+#include "tools/zlib_stream.h"
 
 namespace quillmar {
 namespace {
+
+EmbedOptions WithExecutionLevel(const std::string& level) {
+  EmbedOptions options;
+  options.executionLevel = level;
+  return options;
+}
 
 class PackCommandTest : public ::testing::Test {
  protected:
@@ -148,7 +158,7 @@ class PackWithStubTest : public PackCommandTest {
   std::vector<std::uint8_t> ExeAskingFor(const std::string& level) {
     EmbedResult result;
     std::string error;
-    EXPECT_TRUE(EmbedPackage(stub_, {}, EmbedOptions{level}, &result, &error)) << error;
+    EXPECT_TRUE(EmbedPackage(stub_, {}, WithExecutionLevel(level), &result, &error)) << error;
     return result.image;
   }
 
@@ -266,6 +276,61 @@ INSTANTIATE_TEST_SUITE_P(
         ElevationCase{"RequireAdminOverrides", "", {"--require-admin"}, "requireAdministrator",
                       ", asks for administrator rights"}),
     [](const ::testing::TestParamInfo<ElevationCase>& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace quillmar
+
+namespace quillmar {
+namespace {
+
+// Help and version on standard output with exit 0; --quiet leaves only errors; progress never
+// goes to a standard error that is not a terminal (as here, where it is captured).
+TEST_F(PackCommandTest, HelpVersionAndQuiet) {
+  EXPECT_EQ(Run({"--help"}), 0);
+  EXPECT_NE(output_.find("Exit codes: 0 done; 1 "), std::string::npos) << output_;
+  EXPECT_EQ(errors_, "");
+  EXPECT_EQ(Run({"-h"}), 0);
+  EXPECT_EQ(Run({"--version"}), 0);
+  EXPECT_EQ(output_.rfind("quillmar-pack ", 0), 0u) << output_;
+
+  tree_.Write("runtime/QuillmarInstaller.exe", std::string(3u << 20, 'q'));
+  EXPECT_EQ(Run({tree_.root / "runtime", "--package-only", tree_.root / "p.bin", "--quiet"}), 0);
+  EXPECT_EQ(output_, "");
+  EXPECT_EQ(errors_, "");
+  EXPECT_EQ(Run({tree_.root / "runtime", "--package-only", tree_.root / "q.bin", "--threads", "2"}), 0);
+  EXPECT_EQ(errors_, "");  // no progress lines
+  EXPECT_EQ(std::count(output_.begin(), output_.end(), '\n'), 1) << output_;  // one summary line
+}
+
+}  // namespace
+}  // namespace quillmar
+
+namespace quillmar {
+namespace {
+
+// A setup made elsewhere whose archive holds a name the bootstrap refuses: --extract goes through
+// the bootstrap's own name checks, fails, and leaves nothing in the directory it was given.
+TEST_F(PackWithStubTest, ExtractRefusesWhatTheBootstrapRefusesAndLeavesNothing) {
+  std::string tar;
+  test::AppendEntry(&tar, "fine.txt", "abc");
+  test::AppendEntry(&tar, "aux.txt", "abc");
+  test::AppendEndMarker(&tar);
+  const std::vector<std::uint8_t> archive(tar.begin(), tar.end());
+  std::vector<std::uint8_t> stream;
+  std::string error;
+  ASSERT_TRUE(CompressZlibStream(archive.data(), archive.size(), CompressionSettings{}, &stream, &error)) << error;
+  EmbedResult setup;
+  ASSERT_TRUE(EmbedPackage(stub_, BuildPackage(stream, static_cast<std::uint32_t>(archive.size())), EmbedOptions{}, &setup, &error))
+      << error;
+  WriteBytes(tree_.root / "Hostile.exe", setup.image);
+
+  ASSERT_EQ(Run({"--list", tree_.root / "Hostile.exe"}), 0) << errors_;
+  EXPECT_NE(output_.find("file            3  aux.txt"), std::string::npos) << output_;
+  const std::filesystem::path target = tree_.root / "out";
+  EXPECT_EQ(Run({"--extract", tree_.root / "Hostile.exe", target}), 1);
+  EXPECT_NE(errors_.find("the bootstrap's extractor refused the archive"), std::string::npos) << errors_;
+  EXPECT_TRUE(std::filesystem::is_empty(target));
+}
 
 }  // namespace
 }  // namespace quillmar

@@ -33,7 +33,9 @@ TEST_P(AcceptedLines, AreRead) {
   EXPECT_EQ(options.output, std::filesystem::path(c.output));
   EXPECT_EQ(options.packageOnly, c.packageOnly);
   EXPECT_EQ(options.elevation, c.elevation);
-  if (c.mode == PackMode::kPack) EXPECT_EQ(options.runtimeDirectory, std::filesystem::path("dir"));
+  if (c.mode == PackMode::kPack) {
+    EXPECT_EQ(options.runtimeDirectory, std::filesystem::path("dir"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,6 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{{"--extract", "Setup.exe"}, "needs a target directory"},
                       RefusedCase{{"--help", "dir"}, "unexpected argument dir"},
                       RefusedCase{{"dir", "-o", "a.exe", "--version-info", "Colour=blue"}, "KEY=VALUE with KEY one of"},
+                      RefusedCase{{"dir", "-o", "a.exe", "--version-info", "FileVersion=2.x"}, "up to four numbers"},
+                      RefusedCase{{"dir", "-o", "a.exe", "--version-info", "ProductVersion=1.2.3.4.5"}, "up to four numbers"},
+                      RefusedCase{{"dir", "-o", "a.exe", "--version-info", "FileVersion=70000"}, "up to four numbers"},
                       RefusedCase{{"dir", "-o", "a.exe", "--version-info", "ProductName=A", "--version-info", "ProductName=B"},
                                   "--version-info ProductName is given more than once"}));
 

@@ -6,13 +6,22 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 
 #include "tools/manifest_execution_level.h"
 #include "tools/pe_image.h"
 #include "tools/resource_tree.h"
+#include "tools/version_resource.h"
+#include "tests/packer/test_icon.h"
 
 namespace quillmar {
 namespace {
+
+EmbedOptions WithExecutionLevel(const std::string& level) {
+  EmbedOptions options;
+  options.executionLevel = level;
+  return options;
+}
 
 std::vector<std::uint8_t> ReadFile(const char* path) {
   std::ifstream file(path, std::ios::binary);
@@ -137,7 +146,7 @@ TEST_F(RealStubTest, RepackingReplacesThePackage) {
 TEST_F(RealStubTest, RequireAdministratorRewritesOnlyTheExecutionLevel) {
   EmbedResult result;
   std::string error;
-  ASSERT_TRUE(EmbedPackage(stub_, SomePackage(100, 3), EmbedOptions{"requireAdministrator"}, &result, &error)) << error;
+  ASSERT_TRUE(EmbedPackage(stub_, SomePackage(100, 3), WithExecutionLevel("requireAdministrator"), &result, &error)) << error;
   auto manifestOf = [](const std::vector<ResourceItem>& items) {
     const auto it = std::find_if(items.begin(), items.end(), [](const ResourceItem& i) { return i.type.id == kResourceTypeManifest; });
     return it == items.end() ? std::string() : std::string(it->data.begin(), it->data.end());
@@ -297,6 +306,116 @@ INSTANTIATE_TEST_SUITE_P(
         LevelCase{"NoElement", "<assembly/>", nullptr},
         LevelCase{"NoLevel", "<requestedExecutionLevel uiAccess=\"false\"/><x level=\"a\"/>", nullptr}),
     [](const ::testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace quillmar
+
+namespace quillmar {
+namespace {
+
+// Branding: icon group 1 is made of the icon file's images and nothing of the old icon stays;
+// the version strings and the fixed version numbers are set, every other string is kept.
+TEST(BrandedStubTest, IconAndVersionInformationReplaceTheStubsOwn) {
+  const std::vector<std::uint8_t> stub = ReadFile(QUILLMAR_TEST_STUB);
+  if (stub.empty()) GTEST_SKIP() << "no stub at " << QUILLMAR_TEST_STUB << " (built by the windows preset)";
+  EmbedOptions options;
+  options.icon = TestIconFile();
+  options.versionStrings = {{"ProductName", u"产品 Product"}, {"FileVersion", u"2.5.0.1"}, {"LegalCopyright", u"(c) Us"}};
+  EmbedResult result;
+  std::string error;
+  ASSERT_TRUE(EmbedPackage(stub, SomePackage(1000, 9), options, &result, &error)) << error;
+  const std::vector<ResourceItem> items = ItemsOf(result.image);
+
+  const auto group = std::find_if(items.begin(), items.end(), [](const ResourceItem& i) {
+    return i.type.id == kResourceTypeIconGroup && i.name.id == 1;
+  });
+  ASSERT_NE(group, items.end());
+  const std::vector<TestIconImage> images = TestIconImages();
+  ASSERT_EQ(ReadU16(group->data, 4), images.size());
+  for (std::size_t k = 0; k < images.size(); ++k) {
+    const std::size_t at = 6 + 14 * k;
+    EXPECT_EQ(group->data[at], images[k].size);
+    EXPECT_EQ(ReadU32(group->data, at + 8), images[k].data.size());
+    const std::uint16_t id = ReadU16(group->data, at + 12);
+    const auto icon = std::find_if(items.begin(), items.end(),
+                                   [&](const ResourceItem& i) { return i.type.id == kResourceTypeIcon && i.name.id == id; });
+    ASSERT_NE(icon, items.end());
+    EXPECT_TRUE(icon->data == images[k].data);
+    EXPECT_EQ(icon->language, group->language);
+  }
+  EXPECT_EQ(std::count_if(items.begin(), items.end(), [](const ResourceItem& i) { return i.type.id == kResourceTypeIcon; }),
+            static_cast<long>(images.size()));
+
+  const auto version = std::find_if(items.begin(), items.end(), [](const ResourceItem& i) { return i.type.id == kResourceTypeVersion; });
+  ASSERT_NE(version, items.end());
+  std::vector<std::pair<std::u16string, std::u16string>> strings;
+  ASSERT_TRUE(ReadVersionStrings(version->data, &strings, &error)) << error;
+  std::map<std::u16string, std::u16string> byKey(strings.begin(), strings.end());
+  EXPECT_TRUE(byKey[u"ProductName"] == u"产品 Product");
+  EXPECT_TRUE(byKey[u"FileVersion"] == u"2.5.0.1");
+  EXPECT_TRUE(byKey[u"LegalCopyright"] == u"(c) Us");
+  EXPECT_TRUE(byKey[u"CompanyName"] == u"Quillmar");  // kept
+  EXPECT_TRUE(byKey[u"ProductVersion"] == u"1.0.0");  // kept
+  // VS_FIXEDFILEINFO follows the 40-byte root header ("VS_VERSION_INFO" and its padding).
+  EXPECT_EQ(ReadU32(version->data, 40 + 8), (2u << 16) | 5u);
+  EXPECT_EQ(ReadU32(version->data, 40 + 12), (0u << 16) | 1u);
+}
+
+TEST(BrandedStubTest, IconThatIsNoIconFileIsRefused) {
+  const std::vector<std::uint8_t> stub = ReadFile(QUILLMAR_TEST_STUB);
+  if (stub.empty()) GTEST_SKIP() << "no stub at " << QUILLMAR_TEST_STUB;
+  EmbedOptions options;
+  options.icon = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
+  std::vector<std::uint8_t> cut = TestIconFile();
+  cut.resize(cut.size() - 10);  // the last image runs past the end
+  for (const std::vector<std::uint8_t>& icon : {options.icon, cut}) {
+    options.icon = icon;
+    EmbedResult result;
+    std::string error;
+    EXPECT_FALSE(EmbedPackage(stub, SomePackage(100, 1), options, &result, &error));
+    EXPECT_NE(error.find("the icon cannot be used"), std::string::npos) << error;
+  }
+}
+
+}  // namespace
+}  // namespace quillmar
+
+namespace quillmar {
+namespace {
+
+// The stub check: only the bootstrap's own x64 GUI stub passes; each changed header field or a
+// foreign exe is refused with what it is not.
+TEST(BootstrapStubCheckTest, RefusesWhatIsNotOurX64GuiStub) {
+  const std::vector<std::uint8_t> stub = ReadFile(QUILLMAR_TEST_STUB);
+  if (stub.empty()) GTEST_SKIP() << "no stub at " << QUILLMAR_TEST_STUB;
+  std::string error;
+  ASSERT_TRUE(CheckBootstrapStub(stub, &error)) << error;
+  PeImage image;
+  ASSERT_TRUE(ParsePeImage(stub, &image, &error)) << error;
+
+  std::vector<std::uint8_t> i386 = stub;
+  WriteU16(&i386, image.coffHeaderOffset, 0x014C);  // IMAGE_FILE_MACHINE_I386
+  std::vector<std::uint8_t> console = stub;
+  WriteU16(&console, image.optionalHeaderOffset + 68, 3);  // IMAGE_SUBSYSTEM_WINDOWS_CUI
+  std::vector<std::uint8_t> renamed = stub;
+  const std::string identity = "name=\"Quillmar.Bootstrap\"";
+  const auto at = std::search(renamed.begin(), renamed.end(), identity.begin(), identity.end());
+  ASSERT_NE(at, renamed.end());
+  *(at + 6) = 'X';  // another assembly's name, same length
+  const std::vector<std::pair<std::vector<std::uint8_t>, std::string>> cases = {
+      {i386, "not built for x64"},
+      {console, "not a Windows GUI program"},
+      {renamed, "not the Quillmar bootstrap stub"},
+      {std::vector<std::uint8_t>(stub.begin(), stub.begin() + 40), "not a Windows executable"},
+      {ReadFile(QUILLMAR_TEST_FOREIGN_EXE), "not the Quillmar bootstrap stub"},
+  };
+  for (const auto& [bytes, reason] : cases) {
+    if (bytes.empty()) continue;  // no foreign exe on this machine
+    error.clear();
+    EXPECT_FALSE(CheckBootstrapStub(bytes, &error)) << reason;
+    EXPECT_NE(error.find(reason), std::string::npos) << error;
+  }
+}
 
 }  // namespace
 }  // namespace quillmar

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/packer/temp_tree.h"
+#include "tests/packer/test_icon.h"
 #include "tools/stub_embedding.h"
 
 namespace quillmar {
@@ -107,6 +108,79 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StubCase{"BootstrapStub", QUILLMAR_TEST_STUB, {L"#14", L"#3", L"#24", L"#16"}},
                       StubCase{"ForeignExeWithIcons", QUILLMAR_TEST_FOREIGN_EXE, {L"#14", L"#3"}}),
     [](const ::testing::TestParamInfo<StubCase>& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace quillmar
+
+namespace quillmar {
+namespace {
+
+std::wstring VersionString(const std::vector<std::uint8_t>& info, const wchar_t* key) {
+  struct Translation {
+    WORD language;
+    WORD codePage;
+  }* translations = nullptr;
+  UINT size = 0;
+  if (!VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translations), &size) ||
+      size < sizeof(Translation)) {
+    return L"(no translation)";
+  }
+  wchar_t path[128];
+  swprintf(path, 128, L"\\StringFileInfo\\%04x%04x\\%ls", translations[0].language, translations[0].codePage, key);
+  wchar_t* value = nullptr;
+  if (!VerQueryValueW(info.data(), path, reinterpret_cast<void**>(&value), &size)) return L"(none)";
+  return value;
+}
+
+// The branded setup read back by the system: the version strings and numbers through the
+// version API, icon group 1 and its images through the loader, as the splash finds them.
+TEST(BrandedSetupTest, SystemReadsBackTheIconAndTheVersionInformation) {
+  const Bytes stub = ReadFile(QUILLMAR_TEST_STUB);
+  if (stub.empty()) GTEST_SKIP() << "no stub at " << QUILLMAR_TEST_STUB;
+  EmbedOptions options;
+  options.icon = TestIconFile();
+  options.versionStrings = {{"ProductName", u"产品 Product"}, {"CompanyName", u"Example Company"},
+                            {"FileVersion", u"2.5.0.1"}, {"ProductVersion", u"2.5"}};
+  EmbedResult result;
+  std::string error;
+  ASSERT_TRUE(EmbedPackage(stub, Bytes(1000, 7), options, &result, &error)) << error;
+  TempTree scratch;
+  const std::filesystem::path packed = scratch.root / "branded.exe";
+  std::ofstream(packed, std::ios::binary).write(reinterpret_cast<const char*>(result.image.data()), result.image.size());
+
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeW(packed.c_str(), &handle);
+  ASSERT_NE(size, 0u) << GetLastError();
+  std::vector<std::uint8_t> info(size);
+  ASSERT_TRUE(GetFileVersionInfoW(packed.c_str(), 0, size, info.data()));
+  EXPECT_EQ(VersionString(info, L"ProductName"), L"产品 Product");
+  EXPECT_EQ(VersionString(info, L"CompanyName"), L"Example Company");
+  EXPECT_EQ(VersionString(info, L"FileVersion"), L"2.5.0.1");
+  EXPECT_EQ(VersionString(info, L"OriginalFilename"), L"quillmar-bootstrap.exe");  // kept
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT fixedSize = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedSize));
+  EXPECT_EQ(fixed->dwFileVersionMS, (2u << 16) | 5u);
+  EXPECT_EQ(fixed->dwFileVersionLS, 1u);
+  EXPECT_EQ(fixed->dwProductVersionMS, (2u << 16) | 5u);
+  EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+
+  HMODULE module = LoadLibraryExW(packed.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(module, nullptr) << GetLastError();
+  HRSRC groupResource = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));
+  ASSERT_NE(groupResource, nullptr);
+  auto* group = static_cast<BYTE*>(LockResource(LoadResource(module, groupResource)));
+  for (const TestIconImage& image : TestIconImages()) {
+    const int pixels = image.size == 0 ? 256 : image.size;
+    const int id = LookupIconIdFromDirectoryEx(group, TRUE, pixels, pixels, LR_DEFAULTCOLOR);
+    ASSERT_NE(id, 0) << pixels;
+    HRSRC iconResource = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(3));
+    ASSERT_NE(iconResource, nullptr);
+    const auto* data = static_cast<const std::uint8_t*>(LockResource(LoadResource(module, iconResource)));
+    EXPECT_TRUE(Bytes(data, data + SizeofResource(module, iconResource)) == image.data) << pixels;
+  }
+  FreeLibrary(module);
+}
 
 }  // namespace
 }  // namespace quillmar
