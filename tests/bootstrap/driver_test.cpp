@@ -34,9 +34,9 @@ namespace quillmar {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::BuildTestPackage;
-using testing::BuildTestTar;
-using testing::TestEntry;
+using test::BuildTestPackage;
+using test::BuildTestTar;
+using test::TestEntry;
 
 constexpr char kUnpackFailureBox[] = "QUILLMAR 部署协议: 运行环境释放失败，请检查磁盘空间后重试。\n";
 

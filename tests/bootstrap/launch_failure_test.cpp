@@ -59,8 +59,8 @@ class LaunchFailureTest : public ::testing::Test {
     sandbox_ = mkdtemp(pattern);
     DisarmAllFaults();
     SetArguments({});
-    std::vector<testing::TestEntry> entries = {{"QuillmarInstaller.exe", '0', ReadFile(QUILLMAR_TEST_INSTALLER)}};
-    package_ = testing::BuildTestPackage(testing::BuildTestTar(entries));
+    std::vector<test::TestEntry> entries = {{"QuillmarInstaller.exe", '0', ReadFile(QUILLMAR_TEST_INSTALLER)}};
+    package_ = test::BuildTestPackage(test::BuildTestTar(entries));
     SetDataResourceForTesting(kPackageResourceId, package_.data(), static_cast<std::uint32_t>(package_.size()), true);
     record_ = sandbox_.string() + ".record";
     setenv("QUILLMAR_TEST_REPORT", record_.c_str(), 1);

@@ -2,7 +2,7 @@
 
 #include "tests/archive/ustar_writer.h"
 
-namespace quillmar::testing {
+namespace quillmar::test {
 namespace {
 
 void PutLittleEndian32(std::vector<std::uint8_t>* out, std::uint32_t value) {
@@ -63,4 +63,4 @@ std::vector<std::uint8_t> BuildTestPackage(const std::vector<std::uint8_t>& raw)
   return package;
 }
 
-}  // namespace quillmar::testing
+}  // namespace quillmar::test

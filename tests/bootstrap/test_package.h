@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace quillmar::testing {
+namespace quillmar::test {
 
 struct TestEntry {
   std::string name;   // member name as stored (UTF-8)
@@ -23,4 +23,4 @@ std::vector<std::uint8_t> StoredZlibStream(const std::vector<std::uint8_t>& raw)
 // Header ("QMBK", compressedLength, rawLength, reserved 0) plus the stored zlib stream of `raw`.
 std::vector<std::uint8_t> BuildTestPackage(const std::vector<std::uint8_t>& raw);
 
-}  // namespace quillmar::testing
+}  // namespace quillmar::test

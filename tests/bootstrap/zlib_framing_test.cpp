@@ -77,7 +77,7 @@ class DamagedStoredStream : public ::testing::TestWithParam<DamageCase> {};
 TEST_P(DamagedStoredStream, Fails) {
   const DamageCase& c = GetParam();
   const std::vector<std::uint8_t> raw = Raw(70000);  // two stored blocks
-  std::vector<std::uint8_t> stream = testing::StoredZlibStream(raw);
+  std::vector<std::uint8_t> stream = test::StoredZlibStream(raw);
   ASSERT_TRUE(Inflates(stream, static_cast<std::uint32_t>(raw.size())));
   stream[c.fromEnd ? stream.size() - 1 - c.offset : c.offset] ^= c.mask;
   EXPECT_FALSE(Inflates(stream, static_cast<std::uint32_t>(raw.size())));
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 TEST(ZlibStream, EmptyArchiveNeedsTheTrailerOfNoBytes) {
-  std::vector<std::uint8_t> stream = testing::StoredZlibStream({});
+  std::vector<std::uint8_t> stream = test::StoredZlibStream({});
   EXPECT_TRUE(InflateZlibStream(stream.data(), static_cast<std::uint32_t>(stream.size()), nullptr, 0));
   stream.back() ^= 1;
   EXPECT_FALSE(InflateZlibStream(stream.data(), static_cast<std::uint32_t>(stream.size()), nullptr, 0));
@@ -106,7 +106,7 @@ TEST(ZlibStream, ShorterThanItsFramingFails) {
 
 TEST(ZlibStream, WrongLengthFailsEvenWithTheRightTrailer) {
   const std::vector<std::uint8_t> raw = Raw(1000);
-  const std::vector<std::uint8_t> stream = testing::StoredZlibStream(raw);
+  const std::vector<std::uint8_t> stream = test::StoredZlibStream(raw);
   EXPECT_FALSE(Inflates(stream, 999));
   EXPECT_FALSE(Inflates(stream, 1001));
   EXPECT_TRUE(Inflates(stream, 1000));

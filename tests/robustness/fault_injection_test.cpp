@@ -74,7 +74,7 @@ class FaultInjectionTest : public ::testing::TestWithParam<FaultCase> {
     char* argv[] = {program, nullptr};
     SetPosixArguments(1, argv);
     // A package with nested directories, an empty file and a file of several write requests.
-    std::vector<testing::TestEntry> entries = {
+    std::vector<test::TestEntry> entries = {
         {"QuillmarInstaller.exe", '0', ReadFile(QUILLMAR_TEST_INSTALLER)},
         {"lib/", '5', ""},
         {"lib/plugins/", '5', ""},
@@ -84,7 +84,7 @@ class FaultInjectionTest : public ::testing::TestWithParam<FaultCase> {
         {"empty.txt", '0', ""},
         {"big.bin", '0', std::string(2 * 1024 * 1024 + 17, 'b')},
     };
-    package_ = testing::BuildTestPackage(testing::BuildTestTar(entries));
+    package_ = test::BuildTestPackage(test::BuildTestTar(entries));
     SetDataResourceForTesting(kPackageResourceId, package_.data(), static_cast<std::uint32_t>(package_.size()), true);
   }
   void TearDown() override {
