@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "archive/tar_header.h"
+#include "archive/tar_walk.h"
 #include "inflate/inflate.h"
 #include "tools/pe_image.h"
 #include "tools/resource_tree.h"
@@ -69,21 +70,14 @@ bool DecodeSetupPackage(const std::vector<std::uint8_t>& package, PackageHeader*
 
 bool ListArchive(const std::vector<std::uint8_t>& archive, std::vector<ArchiveEntry>* entries, std::string* error) {
   entries->clear();
-  std::uint64_t offset = 0;
-  while (archive.size() - offset >= kTarBlockSize) {
-    TarHeaderBlock block;
-    std::memcpy(&block, archive.data() + offset, sizeof(block));
-    if (block.name[0] == '\0') return true;  // the end marker
-    const TarEntryHeader header = ParseTarHeader(block);
-    const std::uint64_t span = TarEntrySpan(header.size);
-    if (span > archive.size() - offset) {
-      *error = "the entry \"" + header.memberName + "\" runs past the end of the archive";
-      return false;
-    }
-    entries->push_back({header.memberName, header.typeflag, header.size});
-    offset += span;
-  }
-  return true;
+  auto collect = [](const TarMember& member, void* context) {
+    static_cast<std::vector<ArchiveEntry>*>(context)->push_back({member.name, member.typeflag, member.size});
+    return true;
+  };
+  if (WalkTar(archive.data(), archive.size(), collect, entries)) return true;
+  *error = entries->empty() ? "its archive is damaged at its first entry"
+                            : "its archive is damaged after the entry \"" + entries->back().memberName + "\"";
+  return false;
 }
 
 }  // namespace quillmar

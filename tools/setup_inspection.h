@@ -10,7 +10,8 @@
 
 namespace quillmar {
 
-// One header of the archive as the bootstrap's tar reader sees it.
+// One member of the archive as the bootstrap's tar reader sees it: long names and pax records
+// applied, extended headers not listed themselves.
 struct ArchiveEntry {
   std::string memberName;  // UTF-8, as stored (a directory's usually ends in '/')
   char typeflag;           // '0' or NUL a file, '5' a directory, others are not unpacked
@@ -28,8 +29,9 @@ bool FindSetupPackage(const std::vector<std::uint8_t>& image, std::vector<std::u
 bool DecodeSetupPackage(const std::vector<std::uint8_t>& package, PackageHeader* header, std::vector<std::uint8_t>* archive,
                         bool* adlerMatches, std::string* error);
 
-// The archive's headers in order, up to its end marker or its last whole block. False with
-// `error` set when an entry's data runs past the end of the archive.
+// The archive's members in order, up to its end marker or its last whole block, walked as the
+// bootstrap walks them. False with `error` set when the walk fails (a damaged header, data that
+// runs past the end of the archive, a malformed extended header).
 bool ListArchive(const std::vector<std::uint8_t>& archive, std::vector<ArchiveEntry>* entries, std::string* error);
 
 }  // namespace quillmar

@@ -242,6 +242,18 @@ TEST_F(PackWithStubTest, WritesAnExecutableSetupThatListsAndExtractsToTheSameTre
   EXPECT_NE(errors_.find("it has no package"), std::string::npos) << errors_;
 }
 
+TEST_F(PackWithStubTest, ListsANameThatNeedsAPaxRecordOnceUnderItsWholeName) {
+  std::string longName;
+  for (int i = 0; i < 35; ++i) longName += "长";  // 105 bytes: more than a ustar name holds
+  tree_.Write("runtime/" + longName + ".txt", "pax\n");
+  const std::filesystem::path setup = tree_.root / "Setup.exe";
+  ASSERT_EQ(Run({tree_.root / "runtime", "-o", setup}), 0) << errors_;
+  ASSERT_EQ(Run({"--list", setup}), 0) << errors_;
+  EXPECT_NE(output_.find("file            4  " + longName + ".txt\n"), std::string::npos) << output_;
+  EXPECT_EQ(output_.find("PaxHeader"), std::string::npos) << output_;
+  EXPECT_EQ(output_.find("other"), std::string::npos) << output_;
+}
+
 struct ElevationCase {
   const char* label;
   std::string installerLevel;  // empty: an installer without a manifest

@@ -1,0 +1,29 @@
+// The walk over a tar archive in memory: every header checked, extended headers (GNU long
+// names, pax records) applied to the entry they describe, each member delivered once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quillmar {
+
+// One member of the archive as the walk delivers it.
+struct TarMember {
+  std::string name;           // UTF-8 member name as stored, a long name or pax path applied
+  char typeflag;              // the header's type; a regular entry whose name ends in '/' is a directory
+  const std::uint8_t* data;   // its data inside the archive
+  std::uint32_t size;         // data bytes, a pax size applied
+  std::uint64_t next;         // offset of the header that follows it
+};
+
+// Called for each member in order; returning false stops the walk, which then fails.
+using TarMemberVisitor = bool (*)(const TarMember& member, void* context);
+
+// Walks buffer[0 .. length) up to its end marker (a header whose name begins with NUL) or its
+// last whole block. Fails on a header whose checksum does not match, a size field that is not
+// well-formed octal (unless a pax size stands for it), data that runs past the buffer, an
+// extended header that is too large or malformed, a sparse file, or a visitor that says stop.
+// GNU long link names ('K') and pax global headers ('g') are stepped over.
+bool WalkTar(const std::uint8_t* buffer, std::uint64_t length, TarMemberVisitor visit, void* context);
+
+}  // namespace quillmar
