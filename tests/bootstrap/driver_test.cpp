@@ -28,6 +28,7 @@
 #include "platform/process_arguments_posix.h"
 #include "platform/process_info.h"
 #include "platform/resource_table_posix.h"
+#include "tests/bootstrap/host_run.h"
 #include "tests/bootstrap/test_package.h"
 
 namespace quillmar {
@@ -83,22 +84,12 @@ class DriverTest : public ::testing::Test {
 
   // Runs the bootstrap; returns its exit code and keeps what it printed as boxes.
   int Run() {
-    ::testing::internal::CaptureStderr();
-    int code = RunBootstrap(nullptr);
-    boxes_ = ::testing::internal::GetCapturedStderr();
-    return code;
+    return test::RunBootstrapCatchingBoxes(&boxes_);
   }
 
   std::string Log() const { return ReadFile(temp_ / "quillmar_bootstrap.log"); }
 
-  // Everything in the temporary directory but the log.
-  std::vector<std::string> Leftovers() const {
-    std::vector<std::string> names;
-    for (const auto& item : fs::directory_iterator(temp_)) {
-      if (item.path().filename() != "quillmar_bootstrap.log") names.push_back(item.path().filename().string());
-    }
-    return names;
-  }
+  std::vector<std::string> Leftovers() const { return test::LeftoversBesideTheLog(temp_); }
 
   std::vector<std::uint8_t> InstallerPackage(int exitCode, std::vector<TestEntry> extra = {}) {
     std::vector<TestEntry> entries = {{"QuillmarInstaller.exe", '0', ReadFile(QUILLMAR_TEST_INSTALLER)}};

@@ -20,6 +20,7 @@
 #include "platform/process_arguments_posix.h"
 #include "platform/resource_table_posix.h"
 #include "platform/system_limits.h"
+#include "tests/bootstrap/host_run.h"
 #include "tests/bootstrap/test_package.h"
 
 namespace quillmar {
@@ -106,21 +107,12 @@ class LaunchFailureTest : public ::testing::Test {
 
   int Run() {
     fs::remove(record_);
-    ::testing::internal::CaptureStderr();
-    int code = RunBootstrap(nullptr);
-    boxes_ = ::testing::internal::GetCapturedStderr();
-    return code;
+    return test::RunBootstrapCatchingBoxes(&boxes_);
   }
 
   std::string Log() const { return ReadFile(temp_ / "quillmar_bootstrap.log"); }
 
-  std::vector<std::string> Leftovers() const {
-    std::vector<std::string> names;
-    for (const auto& item : fs::directory_iterator(temp_)) {
-      if (item.path().filename() != "quillmar_bootstrap.log") names.push_back(item.path().filename().string());
-    }
-    return names;
-  }
+  std::vector<std::string> Leftovers() const { return test::LeftoversBesideTheLog(temp_); }
 
   fs::path sandbox_;
   fs::path temp_;
