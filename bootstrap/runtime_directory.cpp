@@ -1,19 +1,16 @@
 #include "bootstrap/runtime_directory.h"
 
-#include <string>
 #include <vector>
 
 #include "archive/path_operations.h"
+#include "platform/decimal_text.h"
 #include "platform/file_system.h"
 #include "platform/process_info.h"
 
 namespace quillmar {
 namespace {
 
-WideString ProcessIdSuffix() {
-  std::string digits = "_" + std::to_string(CurrentProcessId());
-  return WideString(digits.begin(), digits.end());
-}
+WideString ProcessIdSuffix() { return u"_" + DecimalText(CurrentProcessId()); }
 
 // "QuillmarInstaller_Runtime_" followed by the decimal digits of a process id, as a run names
 // its tree when the base name is taken.
