@@ -39,20 +39,9 @@ using test::BuildTestPackage;
 using test::BuildTestTar;
 using test::TestEntry;
 
-constexpr char kUnpackFailureBox[] = "QUILLMAR 部署协议: 运行环境释放失败，请检查磁盘空间后重试。\n";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-std::string LogOf(const std::vector<std::string>& lines) {
-  std::string log;
-  for (const std::string& line : lines) log += line + "\r\n";
-  return log;
-}
+using test::kUnpackFailureBox;
+using test::LogOf;
+using test::ReadFile;
 
 class DriverTest : public ::testing::Test {
  protected:

@@ -29,24 +29,13 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kStart[] = "[boot] Quillmar single-file bootstrap start";
-constexpr char kUnpackFailureBox[] = "QUILLMAR 部署协议: 运行环境释放失败，请检查磁盘空间后重试。\n";
+using test::kUnpackFailureBox;
+using test::LogOf;
+using test::ReadFile;
 constexpr char kTooLongBox[] = "QUILLMAR 部署协议: 无法启动安装器（错误码 206）\n";
 constexpr size_t kRuntimeName = sizeof("QuillmarInstaller_Runtime") - 1;
 constexpr size_t kInstallerName = sizeof("\\QuillmarInstaller.exe") - 1;
 constexpr size_t kLogName = sizeof("quillmar_bootstrap.log") - 1;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-std::string LogOf(const std::vector<std::string>& lines) {
-  std::string log;
-  for (const std::string& line : lines) log += line + "\r\n";
-  return log;
-}
 
 std::string FullRunLog() {
   return LogOf({kStart, "[boot] package loaded", "[boot] inflate ok", "[boot] extract ok", "[boot] core launched",
