@@ -105,42 +105,66 @@ __attribute__((target("avx2"))) inline std::uint32_t Sum32x8(__m256i v) {
   return Sum32x4(_mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
 }
 
-// AVX2: units of four 32-byte vectors. Vector k of a unit weighs 32 * (3 - k) more than the
-// bytes' own weights 32 .. 1: the running sums s0, s0 + s1, s0 + s1 + s2 added up give exactly
-// 3 s0 + 2 s1 + s2.
+// AVX2: one 32-byte vector at a time, with no vector multiply at all. Vector multiplies are
+// instructions for which some processors lower their clock for a while, and the check runs
+// between the decoder's blocks, where a slower clock would slow the decoder too. The weights
+// 32 .. 1 of a vector's bytes are applied to lane sums instead: the bytes at even and at odd
+// positions are summed apart in 16-bit lanes over up to kLaneRun vectors (at most
+// 128 * 255 = 32,640), widened into 32-bit lanes, and multiplied by their weights once per run,
+// in plain code. A run of kAvx2Run bytes keeps every lane and total below 2^32: the "before"
+// total is at most 8160 * (512 * 511 / 2).
+__attribute__((target("avx2"))) inline __m256i WidenLow(__m256i v) {
+  return _mm256_cvtepu16_epi32(_mm256_castsi256_si128(v));
+}
+
+__attribute__((target("avx2"))) inline __m256i WidenHigh(__m256i v) {
+  return _mm256_cvtepu16_epi32(_mm256_extracti128_si256(v, 1));
+}
+
 __attribute__((target("avx2"))) std::uint32_t Adler32Avx2Code(std::uint32_t adler, const std::uint8_t* data,
                                                               std::uint64_t length) {
-  constexpr std::uint64_t kUnit = 128;
+  constexpr std::uint64_t kVector = 32;
+  constexpr std::uint64_t kLaneRun = 128;
+  constexpr std::uint64_t kAvx2Run = 16384;
   std::uint32_t s1 = adler & 0xFFFF;
   std::uint32_t s2 = adler >> 16;
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i weights = _mm256_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
-                                           13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
-  const __m256i ones = _mm256_set1_epi16(1);
-  while (length >= kUnit) {
-    std::uint64_t run = (length < kVectorRun ? length : kVectorRun) & ~(kUnit - 1);
+  const __m256i evenBytes = _mm256_set1_epi16(0x00FF);
+  while (length >= kVector) {
+    std::uint64_t run = (length < kAvx2Run ? length : kAvx2Run) & ~(kVector - 1);
     length -= run;
     const std::uint8_t* const end = data + run;
-    __m256i bytes = zero, before = zero, earlier = zero, weighted = zero;
-    for (; data != end; data += kUnit) {
-      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
-      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 32));
-      const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 64));
-      const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 96));
-      before = _mm256_add_epi32(before, bytes);
-      const __m256i upToA = _mm256_sad_epu8(a, zero);
-      const __m256i upToB = _mm256_add_epi32(upToA, _mm256_sad_epu8(b, zero));
-      const __m256i upToC = _mm256_add_epi32(upToB, _mm256_sad_epu8(c, zero));
-      bytes = _mm256_add_epi32(bytes, _mm256_add_epi32(upToC, _mm256_sad_epu8(d, zero)));
-      earlier = _mm256_add_epi32(earlier, _mm256_add_epi32(_mm256_add_epi32(upToA, upToB), upToC));
-      // Pairs of bytes times weights 32 .. 1: at most 16,320 per vector, 32,640 for two, which
-      // still fits the signed 16-bit lanes that the next multiply-add reads.
-      const __m256i pairsAB = _mm256_add_epi16(_mm256_maddubs_epi16(a, weights), _mm256_maddubs_epi16(b, weights));
-      const __m256i pairsCD = _mm256_add_epi16(_mm256_maddubs_epi16(c, weights), _mm256_maddubs_epi16(d, weights));
-      weighted = _mm256_add_epi32(weighted, _mm256_add_epi32(_mm256_madd_epi16(pairsAB, ones),
-                                                             _mm256_madd_epi16(pairsCD, ones)));
+    // Lane i of `even` sums byte 2i of each vector, of `odd` byte 2i + 1 (i = 0 .. 15); the
+    // 32-bit sums hold lanes 0 .. 7 (low) and 8 .. 15 (high).
+    __m256i bytes = zero, before = zero, evenLow = zero, evenHigh = zero, oddLow = zero, oddHigh = zero;
+    while (data != end) {
+      const std::uint64_t left = static_cast<std::uint64_t>(end - data);
+      const std::uint8_t* const laneEnd = data + (left < kLaneRun * kVector ? left : kLaneRun * kVector);
+      __m256i even = zero, odd = zero;
+      for (; data != laneEnd; data += kVector) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
+        before = _mm256_add_epi32(before, bytes);
+        bytes = _mm256_add_epi32(bytes, _mm256_sad_epu8(v, zero));
+        even = _mm256_add_epi16(even, _mm256_and_si256(v, evenBytes));
+        odd = _mm256_add_epi16(odd, _mm256_srli_epi16(v, 8));
+      }
+      evenLow = _mm256_add_epi32(evenLow, WidenLow(even));
+      evenHigh = _mm256_add_epi32(evenHigh, WidenHigh(even));
+      oddLow = _mm256_add_epi32(oddLow, WidenLow(odd));
+      oddHigh = _mm256_add_epi32(oddHigh, WidenHigh(odd));
     }
-    FoldRun(&s1, &s2, run, kUnit, 32, Sum32x8(bytes), Sum32x8(before), Sum32x8(earlier), Sum32x8(weighted));
+    alignas(32) std::uint32_t lanes[4][8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), evenLow);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[1]), evenHigh);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[2]), oddLow);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[3]), oddHigh);
+    std::uint64_t weighted = 0;
+    for (std::uint32_t i = 0; i < 16; ++i) {
+      // Byte 2i of a vector weighs 32 - 2i, byte 2i + 1 weighs 31 - 2i.
+      weighted += static_cast<std::uint64_t>(lanes[i / 8][i % 8]) * (32 - 2 * i) +
+                  static_cast<std::uint64_t>(lanes[2 + i / 8][i % 8]) * (31 - 2 * i);
+    }
+    FoldRun(&s1, &s2, run, kVector, 0, Sum32x8(bytes), Sum32x8(before), 0, static_cast<std::uint32_t>(weighted));
   }
   return Adler32Sse2(s2 << 16 | s1, data, length);
 }
