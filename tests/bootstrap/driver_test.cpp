@@ -304,6 +304,22 @@ TEST_F(DriverTest, LogHeldByAnotherRunGivesThisRunALogOfItsOwn) {
                    "[boot] extract ok", "[boot] core launched", "[boot] core exited"}));
 }
 
+TEST_F(DriverTest, LinkAtTheProcessIdLogNameIsNotWrittenThrough) {
+  // The common log is held by another run and a link stands at this run's own log name: the
+  // run goes on without a log, and the link's target keeps its bytes.
+  std::ofstream(temp_ / "quillmar_bootstrap.log") << "[boot] Quillmar single-file bootstrap start\r\n";
+  int other = open((temp_ / "quillmar_bootstrap.log").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  std::ofstream(temp_.string() + ".victim") << "precious";
+  fs::create_symlink(temp_.string() + ".victim", temp_ / PidLogName());
+  Embed(InstallerPackage(0));
+  EXPECT_EQ(Run(), 0);
+  close(other);
+  EXPECT_TRUE(fs::is_symlink(temp_ / PidLogName()));
+  EXPECT_EQ(ReadFile(temp_.string() + ".victim"), "precious");
+  fs::remove(temp_.string() + ".victim");
+}
+
 TEST_F(DriverTest, LockTouchesNoFileAtAnyName) {
   // The lock is no file: whatever stands at the names a lock file would have stays as it is,
   // and the run takes the base name.
