@@ -14,9 +14,4 @@ namespace quillmar {
 // command line.
 int RunPackCommand(const std::vector<std::filesystem::path>& arguments);
 
-// Where the packer looks for the stub when --stub is not given, in order: beside the program,
-// in ../share/quillmar/ (the installed layout), and in the windows preset's build tree beside
-// the program's own build tree (build/<preset>/tools/ -> build/windows/bootstrap/).
-std::vector<std::filesystem::path> DefaultStubCandidates(const std::filesystem::path& program);
-
 }  // namespace quillmar

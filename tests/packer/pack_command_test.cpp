@@ -11,6 +11,7 @@
 #include "tests/packer/temp_tree.h"
 #include "tools/manifest_execution_level.h"
 #include "tools/package_builder.h"
+#include "tools/pack_setup.h"
 #include "tools/stub_embedding.h"
 #include "tools/zlib_stream.h"
 

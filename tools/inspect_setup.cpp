@@ -1,0 +1,138 @@
+#include "tools/inspect_setup.h"
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <system_error>
+
+#include "archive/tar_extractor.h"
+#include "platform/text_conversion.h"
+#include "tools/host_io.h"
+#include "tools/manifest_execution_level.h"
+#include "tools/pe_image.h"
+#include "tools/resource_tree.h"
+#include "tools/setup_inspection.h"
+#include "tools/version_resource.h"
+
+namespace quillmar {
+namespace {
+
+std::string Text(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::string WideToUtf8Text(const std::u16string& text) {
+  return Text(std::filesystem::path(text));
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "quillmar-pack: %s\n", message.c_str());
+  return 1;
+}
+
+// The version resource's strings of the exe `image`, as UTF-8.
+std::vector<std::pair<std::string, std::string>> SetupVersionStrings(const std::vector<std::uint8_t>& image) {
+  std::vector<std::pair<std::string, std::string>> result;
+  PeImage pe;
+  std::string ignored;
+  std::vector<ResourceItem> items;
+  if (!ParsePeImage(image, &pe, &ignored) || !ReadResourceItems(image, pe, &items, &ignored)) return result;
+  for (const ResourceItem& item : items) {
+    if (!item.type.name.empty() || item.type.id != kResourceTypeVersion) continue;
+    std::vector<std::pair<std::u16string, std::u16string>> strings;
+    if (!ReadVersionStrings(item.data, &strings, &ignored)) continue;
+    for (const auto& [key, value] : strings) {
+      result.emplace_back(WideToUtf8Text(key), WideToUtf8Text(value));
+    }
+    break;
+  }
+  return result;
+}
+
+// Reads a setup exe and decodes its package, as the bootstrap would.
+bool OpenSetup(const PackOptions& options, std::vector<std::uint8_t>* image, PackageHeader* header,
+               std::vector<std::uint8_t>* package, std::vector<std::uint8_t>* archive, bool* adlerMatches) {
+  std::string error;
+  if (!ReadWholeFile(options.setup, image, &error)) {
+    Fail("cannot read " + Text(options.setup) + ": " + error);
+    return false;
+  }
+  if (!FindSetupPackage(*image, package, &error) || !DecodeSetupPackage(*package, header, archive, adlerMatches, &error)) {
+    Fail(Text(options.setup) + ": " + error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int ListSetup(const PackOptions& options) {
+  std::vector<std::uint8_t> image, package, archive;
+  PackageHeader header;
+  bool adlerMatches = false;
+  if (!OpenSetup(options, &image, &header, &package, &archive, &adlerMatches)) return 1;
+  std::vector<ArchiveEntry> entries;
+  std::string error;
+  if (!ListArchive(archive, &entries, &error)) return Fail(Text(options.setup) + ": " + error);
+  const std::string level = ImageExecutionLevel(image);
+  std::printf("%s: package RT_RCDATA 101, %zu bytes\n", Text(options.setup).c_str(), package.size());
+  std::printf("  magic QMBK, compressedLength %u, rawLength %u, reserved %u\n", header.compressedLength, header.rawLength,
+              header.reserved);
+  std::printf("  zlib stream: header %02X %02X, Adler-32 %s\n", package[kPackageHeaderSize], package[kPackageHeaderSize + 1],
+              adlerMatches ? "matches" : "DOES NOT MATCH");
+  std::printf("  manifest execution level: %s\n", level.empty() ? "(none)" : level.c_str());
+  for (const auto& [key, value] : SetupVersionStrings(image)) {
+    std::printf("  version %s: %s\n", key.c_str(), value.c_str());
+  }
+  std::uint64_t files = 0, directories = 0, bytes = 0;
+  for (const ArchiveEntry& entry : entries) {
+    if (entry.typeflag == '5') ++directories;
+    if (entry.typeflag == '0' || entry.typeflag == '\0') {
+      ++files;
+      bytes += entry.size;
+    }
+  }
+  std::printf("  %llu files, %llu directories, %llu bytes of file data\n", static_cast<unsigned long long>(files),
+              static_cast<unsigned long long>(directories), static_cast<unsigned long long>(bytes));
+  for (const ArchiveEntry& entry : entries) {
+    const char* kind = entry.typeflag == '5' ? "dir " : entry.typeflag == '0' || entry.typeflag == '\0' ? "file" : "other";
+    std::printf("%s %12u  %s\n", kind, entry.size, entry.memberName.c_str());
+  }
+  return adlerMatches ? 0 : 1;
+}
+
+int ExtractSetup(const PackOptions& options) {
+  std::error_code status;
+  const std::filesystem::path directory = options.extractDirectory;
+  if (std::filesystem::exists(directory, status) &&
+      (!std::filesystem::is_directory(directory, status) || !std::filesystem::is_empty(directory, status))) {
+    return Fail("cannot extract into " + Text(directory) + ": it is not a new or empty directory");
+  }
+  std::vector<std::uint8_t> image, package, archive;
+  PackageHeader header;
+  bool adlerMatches = false;
+  if (!OpenSetup(options, &image, &header, &package, &archive, &adlerMatches)) return 1;
+  if (!adlerMatches) return Fail(Text(options.setup) + ": the zlib stream's Adler-32 does not match its data");
+  std::filesystem::create_directories(directory, status);
+  if (status) return Fail("cannot create " + Text(directory) + ": " + status.message());
+  const std::filesystem::path absolute = std::filesystem::absolute(directory, status);
+  std::atomic<std::int32_t> progress{5};
+  if (!ExtractTar(archive.data(), archive.size(), absolute.u16string(), &progress)) {
+    std::vector<std::filesystem::path> made;
+    std::error_code listing;
+    for (std::filesystem::directory_iterator it(directory, listing), end; !listing && it != end; it.increment(listing)) {
+      made.push_back(it->path());
+    }
+    for (const std::filesystem::path& path : made) {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+    return Fail(Text(options.setup) + ": the bootstrap's extractor refused the archive (a member name it does not "
+                "unpack, or a file it could not write); nothing was left in " + Text(directory));
+  }
+  if (!options.quiet) std::printf("extracted %s into %s\n", Text(options.setup).c_str(), Text(directory).c_str());
+  return 0;
+}
+
+}  // namespace quillmar

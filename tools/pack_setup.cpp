@@ -1,0 +1,282 @@
+#include "tools/pack_setup.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <system_error>
+
+#include "platform/text_conversion.h"
+#include "tools/host_io.h"
+#include "tools/icon_file.h"
+#include "tools/manifest_execution_level.h"
+#include "tools/output_file.h"
+#include "tools/package_builder.h"
+#include "tools/runtime_tree.h"
+#include "tools/stub_embedding.h"
+#include "tools/zlib_stream.h"
+
+namespace quillmar {
+namespace {
+
+constexpr char kStubFileName[] = "quillmar-bootstrap.exe";
+constexpr std::size_t kMaxRefusalsShown = 100;  // more go to a file beside the output
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+
+using Clock = std::chrono::steady_clock;
+
+std::string Text(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+double Megabytes(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "quillmar-pack: %s\n", message.c_str());
+  return 1;
+}
+
+// One line on standard error, rewritten in place, while standard error is a terminal.
+struct ProgressLine {
+  bool shown;
+  Clock::time_point last{};
+  bool written = false;
+  void Show(const std::string& text, bool force = false) {
+    if (!shown) return;
+    const Clock::time_point now = Clock::now();
+    if (!force && written && now - last < kProgressInterval) return;
+    last = now;
+    written = true;
+    std::fprintf(stderr, "\r%s\033[K", text.c_str());
+    std::fflush(stderr);
+  }
+  void End() {
+    if (shown && written) std::fprintf(stderr, "\n");
+    written = false;
+  }
+};
+
+std::string Format(const char* format, double a, double b, double c = 0) {
+  char line[200];
+  std::snprintf(line, sizeof(line), format, a, b, c);
+  return line;
+}
+
+bool IsInside(const std::filesystem::path& candidate, const std::filesystem::path& directory) {
+  std::error_code error;
+  const std::filesystem::path inner = std::filesystem::weakly_canonical(std::filesystem::absolute(candidate, error), error);
+  const std::filesystem::path outer = std::filesystem::weakly_canonical(std::filesystem::absolute(directory, error), error);
+  if (error) return false;
+  const std::filesystem::path relative = inner.lexically_relative(outer);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+// The stub: the given one, or the first default candidate that exists.
+bool LocateStub(const PackOptions& options, const std::filesystem::path& program, std::filesystem::path* stub) {
+  if (!options.stub.empty()) {
+    *stub = options.stub;
+    return true;
+  }
+  const std::vector<std::filesystem::path> candidates = DefaultStubCandidates(program);
+  for (const std::filesystem::path& candidate : candidates) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(candidate, error)) {
+      *stub = candidate;
+      return true;
+    }
+  }
+  std::string message = std::string("no bootstrap stub given and no ") + kStubFileName + " found; looked at:";
+  for (const std::filesystem::path& candidate : candidates) message += "\n  " + Text(candidate.lexically_normal());
+  Fail(message + "\ngive it with --stub FILE (the windows preset builds it: build/windows/bootstrap/" + kStubFileName + ")");
+  return false;
+}
+
+// The execution level for the setup's manifest, and what to tell the user about it.
+std::string ChooseExecutionLevel(ElevationChoice choice, const std::string& installerLevel, std::vector<std::string>* notes) {
+  const bool installerElevates = installerLevel == kRequireAdministrator || installerLevel == kHighestAvailable;
+  switch (choice) {
+    case ElevationChoice::kRequireAdministrator:
+      return kRequireAdministrator;
+    case ElevationChoice::kAsInvoker:
+      if (installerElevates) {
+        notes->push_back(std::string(kInstallerFileName) + "'s manifest asks for " + installerLevel +
+                         ", but --as-invoker keeps the setup from asking: started without administrator rights it "
+                         "cannot start the installer (error 740, the requested operation requires elevation)");
+      }
+      return kAsInvoker;
+    case ElevationChoice::kFromInstaller:
+      if (installerElevates) {
+        notes->push_back(std::string("the setup asks for ") + installerLevel + ", as " + kInstallerFileName +
+                         "'s manifest does (--as-invoker keeps it from asking)");
+        return installerLevel;
+      }
+      return {};
+  }
+  return {};
+}
+
+// Every refusal on standard error, or with a long list the first ones there and all in a file
+// beside the output.
+void ReportRefusals(const PackOptions& options, const std::vector<std::string>& refusals) {
+  std::fprintf(stderr, "quillmar-pack: %s cannot be packed; the bootstrap could not unpack it faithfully (%zu %s):\n",
+               Text(options.runtimeDirectory).c_str(), refusals.size(), refusals.size() == 1 ? "entry" : "entries");
+  const std::size_t shown = std::min(refusals.size(), kMaxRefusalsShown);
+  for (std::size_t i = 0; i < shown; ++i) std::fprintf(stderr, "  %s\n", refusals[i].c_str());
+  if (shown == refusals.size()) return;
+  std::filesystem::path listPath = options.output;
+  listPath += ".refused.txt";
+  std::FILE* list = OpenHostFile(listPath, "wb");
+  bool written = list != nullptr;
+  for (std::size_t i = 0; written && i < refusals.size(); ++i) {
+    written = std::fprintf(list, "%s\n", refusals[i].c_str()) > 0;
+  }
+  if (list != nullptr && std::fclose(list) != 0) written = false;
+  if (written) {
+    std::fprintf(stderr, "  ... and %zu more; all %zu are listed in %s\n", refusals.size() - shown, refusals.size(),
+                 Text(listPath).c_str());
+  } else {
+    for (std::size_t i = shown; i < refusals.size(); ++i) std::fprintf(stderr, "  %s\n", refusals[i].c_str());
+  }
+}
+
+}  // namespace
+
+int PackSetup(const PackOptions& options, const std::filesystem::path& program) {
+  const Clock::time_point start = Clock::now();
+  std::string error;
+
+  // Everything that can be refused is checked before the archive is read or compressed.
+  std::filesystem::path stubPath;
+  std::vector<std::uint8_t> stub;
+  if (!options.packageOnly) {
+    if (!LocateStub(options, program, &stubPath)) return 1;
+    if (!ReadWholeFile(stubPath, &stub, &error)) return Fail("cannot read the stub " + Text(stubPath) + ": " + error);
+    if (!CheckBootstrapStub(stub, &error)) return Fail("the stub " + Text(stubPath) + " cannot be used: " + error);
+  }
+  if (IsInside(options.output, options.runtimeDirectory)) {
+    return Fail("the output " + Text(options.output) + " lies inside the runtime directory " +
+                Text(options.runtimeDirectory) + ", so it would be packed into the next setup; write it elsewhere");
+  }
+  EmbedOptions embedOptions;
+  if (!options.icon.empty()) {
+    std::vector<IconImage> images;
+    if (!ReadWholeFile(options.icon, &embedOptions.icon, &error)) return Fail("cannot read the icon " + Text(options.icon) + ": " + error);
+    if (!ParseIconFile(embedOptions.icon, &images, &error)) return Fail("the icon " + Text(options.icon) + " cannot be used: " + error);
+  }
+  OutputFile output;
+  if (!OpenOutputFile(options.output, &output, &error)) return Fail(error);
+
+  RuntimeTree tree;
+  std::vector<std::string> refusals;
+  if (!ListRuntimeTree(options.runtimeDirectory, &tree, &refusals)) {
+    AbandonOutputFile(&output);
+    ReportRefusals(options, refusals);
+    return 1;
+  }
+
+  std::vector<std::string> notes;
+  if (!options.packageOnly) {
+    std::string installerLevel;
+    for (const TreeEntry& entry : tree.entries) {
+      if (entry.memberName != kInstallerFileName) continue;
+      std::vector<std::uint8_t> installer;
+      if (!ReadWholeFile(entry.source, &installer, &error)) {
+        AbandonOutputFile(&output);
+        return Fail("cannot read " + Text(entry.source) + ": " + error);
+      }
+      installerLevel = ImageExecutionLevel(installer);
+    }
+    embedOptions.executionLevel = ChooseExecutionLevel(options.elevation, installerLevel, &notes);
+    for (const auto& [key, value] : options.versionInfo) embedOptions.versionStrings.emplace_back(key, Utf8ToWide(value));
+    // A trial with an empty package: whatever would refuse the stub shows now, not after compressing.
+    EmbedResult trial;
+    if (!EmbedPackage(stub, {}, embedOptions, &trial, &error)) {
+      AbandonOutputFile(&output);
+      return Fail(Text(stubPath) + ": " + error);
+    }
+  }
+
+  ProgressLine progress{!options.quiet && IsTerminal(stderr)};
+  std::vector<std::uint8_t> archive;
+  const std::size_t entryCount = tree.entries.size();
+  const bool built = BuildArchive(
+      tree, &archive,
+      [&](std::uint64_t done) {
+        progress.Show("reading " + std::to_string(entryCount) + " entries: " +
+                          Format("%.1f of %.1f MB", Megabytes(done), Megabytes(tree.fileBytes)),
+                      done == tree.fileBytes);
+      },
+      &error);
+  progress.End();
+  if (!built) {
+    AbandonOutputFile(&output);
+    return Fail(error);
+  }
+
+  CompressionSettings settings{options.best, options.threads};
+  std::vector<std::uint8_t> stream;
+  const Clock::time_point compressStart = Clock::now();
+  progress.Show("compressing " + Format("%.1f MB with ", Megabytes(archive.size()), 0) + ZlibStreamCompressorName(settings), true);
+  const bool compressed = CompressZlibStream(archive.data(), archive.size(), settings, &stream, &error, [&](std::uint64_t done) {
+    const double seconds = SecondsSince(compressStart);
+    progress.Show(Format("compressing: %.1f of %.1f MB, %.1f MB/s", Megabytes(done), Megabytes(archive.size()),
+                         seconds > 0 ? Megabytes(done) / seconds : 0.0));
+  });
+  const double compressSeconds = SecondsSince(compressStart);
+  if (compressed) {
+    progress.Show(Format("compressing: %.1f of %.1f MB, %.1f MB/s", Megabytes(archive.size()), Megabytes(archive.size()),
+                         compressSeconds > 0 ? Megabytes(archive.size()) / compressSeconds : 0.0),
+                  true);
+  }
+  progress.End();
+  if (!compressed) {
+    AbandonOutputFile(&output);
+    return Fail(error);
+  }
+  if (stream.size() > 0xFFFFFFFFull - kPackageHeaderSize) {
+    AbandonOutputFile(&output);
+    return Fail("the compressed package would be 4 GiB or more");
+  }
+  const std::vector<std::uint8_t> package = BuildPackage(stream, static_cast<std::uint32_t>(archive.size()));
+  std::vector<std::uint8_t> bytes;
+  if (options.packageOnly) {
+    bytes = package;
+  } else {
+    EmbedResult embedded;
+    if (!EmbedPackage(stub, package, embedOptions, &embedded, &error)) {
+      AbandonOutputFile(&output);
+      return Fail(Text(stubPath) + ": " + error);
+    }
+    notes.insert(notes.end(), embedded.notes.begin(), embedded.notes.end());
+    bytes = std::move(embedded.image);
+  }
+  if (!CommitOutputFile(&output, bytes, !options.packageOnly, &error)) return Fail(error);
+
+  if (!options.quiet) {
+    for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
+    const std::uint64_t directories = tree.entries.size() - tree.fileCount;
+    std::printf("packed %llu files, %llu directories into %s (%llu bytes): raw %.1f MB, packed %.1f MB (%.1f %%), "
+                "%s, %.1f s (%.1f MB/s)%s\n",
+                static_cast<unsigned long long>(tree.fileCount), static_cast<unsigned long long>(directories),
+                Text(options.output).c_str(), static_cast<unsigned long long>(bytes.size()), Megabytes(archive.size()),
+                Megabytes(package.size()),
+                archive.empty() ? 0.0 : 100.0 * static_cast<double>(package.size()) / static_cast<double>(archive.size()),
+                ZlibStreamCompressorName(settings).c_str(), SecondsSince(start),
+                compressSeconds > 0 ? Megabytes(archive.size()) / compressSeconds : 0.0,
+                embedOptions.executionLevel == kRequireAdministrator ? ", asks for administrator rights"
+                : embedOptions.executionLevel == kHighestAvailable ? ", asks for the highest available rights"
+                                                                   : "");
+  }
+  return 0;
+}
+
+std::vector<std::filesystem::path> DefaultStubCandidates(const std::filesystem::path& program) {
+  const std::filesystem::path directory = program.parent_path();
+  return {directory / kStubFileName, directory / ".." / "share" / "quillmar" / kStubFileName,
+          directory / ".." / ".." / "windows" / "bootstrap" / kStubFileName};
+}
+
+}  // namespace quillmar
