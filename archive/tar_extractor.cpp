@@ -1,7 +1,7 @@
 #include "archive/tar_extractor.h"
 
 #include "archive/chunked_write.h"
-#include "archive/member_name_check.h"
+#include "archive/member_placement.h"
 #include "archive/path_operations.h"
 #include "archive/tar_header.h"
 #include "archive/tar_progress.h"
@@ -10,15 +10,6 @@
 
 namespace quillmar {
 namespace {
-
-// The member name as a relative path with the platform's separator.
-WideString ConvertMemberName(const std::string& memberName) {
-  WideString name = Utf8ToWide(memberName);
-  for (char16_t& c : name) {
-    if (c == u'/') c = u'\\';
-  }
-  return name;
-}
 
 // Creates the file `target` and fills it with data[0 .. size). The file is closed on every
 // path; a file whose write failed stays as far as it got. Nothing between the open and the
@@ -35,10 +26,10 @@ bool WriteRegularFile(const WideString& target, const std::uint8_t* data, std::u
 }
 
 // Creates what one entry stands for under `runtimeDirectory`: a directory, a regular file with
-// `data`, or (other types) nothing. False when its name is refused or it cannot be created.
+// `data`, or (other types) nothing. False when it cannot be created. The name was placed
+// (member_placement.h) before.
 bool ExtractEntry(const WideString& runtimeDirectory, const WideString& name, char typeflag, const std::uint8_t* data,
                   std::uint32_t size) {
-  if (CheckMemberName(name) != MemberNameVerdict::kAccepted) return false;
   WideString target = runtimeDirectory + u"\\" + name;
   if (typeflag == kTarTypeDirectory || typeflag == kTarTypeGnuDumpDir) {
     CreateParentDirectories(target);
@@ -62,8 +53,11 @@ struct ExtractionTarget {
 
 bool ExtractMember(const TarMember& member, void* context) {
   const ExtractionTarget& target = *static_cast<const ExtractionTarget*>(context);
-  WideString name = ConvertMemberName(member.name);
-  if (name.empty() || name == u".") return true;
+  WideString name;
+  MemberNameVerdict refusal;
+  const MemberPlacement placement = PlaceMember(member.name, &name, &refusal);
+  if (placement == MemberPlacement::kPassedOver) return true;
+  if (placement == MemberPlacement::kRefused) return false;
   if (!ExtractEntry(target.runtimeDirectory, name, member.typeflag, member.data, member.size)) return false;
   RaiseProgress(target.progress, ProgressAfterEntry(member.next, target.length));
   return true;

@@ -38,14 +38,26 @@ bool ZlibHeaderAcceptable(std::uint8_t cmf, std::uint8_t flg) {
          (static_cast<std::uint32_t>(cmf) * 256 + flg) % kZlibCheckDivisor == 0 && (flg & kZlibPresetDictionary) == 0;
 }
 
-bool InflateZlibStream(const std::uint8_t* stream, std::uint32_t length, std::uint8_t* output, std::uint32_t rawLength) {
-  if (length < kZlibFramingSize || !ZlibHeaderAcceptable(stream[0], stream[1])) return false;
+ZlibStreamVerdict DecodeZlibStream(const std::uint8_t* stream, std::uint32_t length, std::uint8_t* output,
+                                   std::uint32_t rawLength) {
+  if (length < kZlibFramingSize) return ZlibStreamVerdict::kTooShort;
+  if (!ZlibHeaderAcceptable(stream[0], stream[1])) {
+    const bool framedWell = (stream[0] & 0x0F) == kZlibMethodDeflate && (stream[0] >> 4) <= kZlibMaxWindowInfo &&
+                            (static_cast<std::uint32_t>(stream[0]) * 256 + stream[1]) % kZlibCheckDivisor == 0;
+    return framedWell ? ZlibStreamVerdict::kPresetDictionary : ZlibStreamVerdict::kBadHeader;
+  }
   std::uint64_t produced = 0;
   std::uint32_t adler = kAdler32Start;
   if (!InflateRawWithAdler32(stream + kZlibHeaderSize, length - kZlibFramingSize, output, rawLength, &produced, &adler)) {
-    return false;
+    return ZlibStreamVerdict::kDamagedData;
   }
-  return produced == rawLength && adler == ReadBigEndian32(stream + length - kZlibTrailerSize);
+  if (produced != rawLength) return ZlibStreamVerdict::kShortOfRawLength;
+  if (adler != ReadBigEndian32(stream + length - kZlibTrailerSize)) return ZlibStreamVerdict::kChecksumMismatch;
+  return ZlibStreamVerdict::kDecoded;
+}
+
+bool InflateZlibStream(const std::uint8_t* stream, std::uint32_t length, std::uint8_t* output, std::uint32_t rawLength) {
+  return DecodeZlibStream(stream, length, output, rawLength) == ZlibStreamVerdict::kDecoded;
 }
 
 }  // namespace quillmar

@@ -23,6 +23,22 @@ bool ReadPackageHeader(const std::uint8_t* data, std::uint32_t size, PackageHead
 // CMF * 256 + FLG a multiple of 31 (FCHECK), and no preset dictionary (FDICT 0).
 bool ZlibHeaderAcceptable(std::uint8_t cmf, std::uint8_t flg);
 
+// What the bootstrap makes of a package's zlib stream, each refusal told apart.
+enum class ZlibStreamVerdict {
+  kDecoded,            // header acceptable, data decoded to exactly rawLength bytes, Adler-32 equal
+  kTooShort,           // fewer than the 6 bytes of framing
+  kBadHeader,          // not DEFLATE, a window above 32 KiB, or CMF * 256 + FLG no multiple of 31
+  kPresetDictionary,   // FDICT set: the stream needs a dictionary the package does not carry
+  kDamagedData,        // the DEFLATE data do not decode, or need more room than rawLength
+  kShortOfRawLength,   // the DEFLATE data decode to fewer than rawLength bytes
+  kChecksumMismatch,   // the decoded bytes' Adler-32 differs from the trailer
+};
+
+// Decodes the zlib stream stream[0 .. length) into output[0 .. rawLength) and says how it went
+// (kDecoded, or the first test that failed). `output` may be null when rawLength is 0.
+ZlibStreamVerdict DecodeZlibStream(const std::uint8_t* stream, std::uint32_t length, std::uint8_t* output,
+                                   std::uint32_t rawLength);
+
 // Decodes the zlib stream stream[0 .. length) into output[0 .. rawLength). True only when the
 // header is acceptable, the DEFLATE data decodes to exactly rawLength bytes, and their Adler-32
 // equals the stream's big-endian trailer, the 4 bytes after the final block; the trailer is

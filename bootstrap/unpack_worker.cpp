@@ -3,7 +3,7 @@
 #include "archive/tar_extractor.h"
 #include "archive/tar_progress.h"
 #include "bootstrap/boot_log.h"
-#include "bootstrap/package_container.h"
+#include "bootstrap/package_decoding.h"
 #include "platform/failure_escape.h"
 #include "platform/package_resource.h"
 #include "platform/user_interface.h"
@@ -20,49 +20,54 @@ struct UnpackRun {
   std::uint32_t rawLength;  // its size
 };
 
-// Inflates the package into a fresh zero-filled buffer of exactly rawLength bytes, checks the
-// stream's zlib header and Adler-32 trailer, and extracts it.
-void InflateAndExtract(UnpackRun& run, const ResourceBytes& package, const PackageHeader& header) {
-  WorkerContext& context = *run.context;
-  bool inflated = false;
-  // The stream must lie inside the resource: a compressedLength that claims more than the
-  // resource holds is a damaged package, and the decoder never sees bytes beyond it.
-  bool fits = header.compressedLength >= kZlibFramingSize &&
-              header.compressedLength <= package.size - kPackageHeaderSize;
-  if (fits) {
-    run.output = AllocateZeroedBuffer(header.rawLength);
-    run.rawLength = header.rawLength;
-    if (run.output != nullptr || header.rawLength == 0) {
-      inflated = InflateZlibStream(package.data + kPackageHeaderSize, header.compressedLength, run.output,
-                                   header.rawLength);
-    }
+// The archive's buffer, zero-filled, kept in the run so that it is freed however the steps end.
+std::uint8_t* AllocateArchive(std::uint32_t size, void* raw) {
+  UnpackRun& run = *static_cast<UnpackRun*>(raw);
+  run.output = AllocateZeroedBuffer(size);
+  run.rawLength = size;
+  return run.output;
+}
+
+// The milestones of the decoding, logged as they are reached.
+void Reached(PackageStage stage, void* raw) {
+  UnpackRun& run = *static_cast<UnpackRun*>(raw);
+  if (stage == PackageStage::kInflate) {
+    LogLine("[boot] package loaded");
+  } else {
+    run.context->progress.exchange(kExtractProgressStart);
+    LogLine("[boot] inflate ok");
   }
-  if (!inflated) {
-    LogLine("[error] inflate failed");
+}
+
+// Decodes the package and checks its whole archive (package_decoding.h), then extracts it.
+void UnpackSteps(void* raw) {
+  UnpackRun& run = *static_cast<UnpackRun*>(raw);
+  WorkerContext& context = *run.context;
+  ResourceBytes package{nullptr, 0};
+  if (!FindDataResource(context.module, kPackageResourceId, &package)) {
+    LogLine("[error] package resource missing");
     return;
   }
-  context.progress.exchange(kExtractProgressStart);
-  LogLine("[boot] inflate ok");
-  if (ExtractTar(run.output, header.rawLength, context.runtimeDirectory, &context.progress)) {
+  PackageDecodingHooks hooks;
+  hooks.allocate = AllocateArchive;
+  hooks.reached = Reached;
+  hooks.context = &run;
+  PackageDecoding decoding;
+  DecodePackage(package.data, package.size, hooks, &decoding);
+  if (decoding.verdict != PackageVerdict::kAccepted) {
+    switch (StageOf(decoding.verdict)) {
+      case PackageStage::kHeader: LogLine("[error] bad package header"); break;
+      case PackageStage::kInflate: LogLine("[error] inflate failed"); break;
+      case PackageStage::kArchive: LogLine("[error] tar extract failed"); break;
+    }
+    return;
+  }
+  if (ExtractTar(run.output, decoding.header.rawLength, context.runtimeDirectory, &context.progress)) {
     context.progress.exchange(kProgressComplete);
     context.succeeded.exchange(true);
     LogLine("[boot] extract ok");
   } else {
     LogLine("[error] tar extract failed");
-  }
-}
-
-void UnpackSteps(void* raw) {
-  UnpackRun& run = *static_cast<UnpackRun*>(raw);
-  ResourceBytes package{nullptr, 0};
-  PackageHeader header;
-  if (!FindDataResource(run.context->module, kPackageResourceId, &package)) {
-    LogLine("[error] package resource missing");
-  } else if (!ReadPackageHeader(package.data, package.size, &header)) {
-    LogLine("[error] bad package header");
-  } else {
-    LogLine("[boot] package loaded");
-    InflateAndExtract(run, package, header);
   }
 }
 

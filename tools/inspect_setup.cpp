@@ -11,6 +11,7 @@
 #include "tools/manifest_execution_level.h"
 #include "tools/pe_image.h"
 #include "tools/resource_tree.h"
+#include "tools/name_display.h"
 #include "tools/setup_inspection.h"
 #include "tools/version_resource.h"
 
@@ -50,56 +51,88 @@ std::vector<std::pair<std::string, std::string>> SetupVersionStrings(const std::
   return result;
 }
 
-// Reads a setup exe and decodes its package, as the bootstrap would.
-bool OpenSetup(const PackOptions& options, std::vector<std::uint8_t>* image, PackageHeader* header,
-               std::vector<std::uint8_t>* package, std::vector<std::uint8_t>* archive, bool* adlerMatches) {
+// A setup (or a package file) read and decoded as the bootstrap would decode it.
+struct OpenedSetup {
+  std::vector<std::uint8_t> file;     // the whole file
+  std::vector<std::uint8_t> package;  // its package
+  bool isPackageFile = false;         // the file is the package itself, not an exe
+  SetupDecoding decoded;
+};
+
+// Reads options.setup and decodes its package. False (with the reason printed) when the file
+// cannot be read or holds no package.
+bool OpenSetup(const PackOptions& options, OpenedSetup* setup) {
   std::string error;
-  if (!ReadWholeFile(options.setup, image, &error)) {
+  if (!ReadWholeFile(options.setup, &setup->file, &error)) {
     Fail("cannot read " + Text(options.setup) + ": " + error);
     return false;
   }
-  if (!FindSetupPackage(*image, package, &error) || !DecodeSetupPackage(*package, header, archive, adlerMatches, &error)) {
+  if (!FindSetupPackage(setup->file, &setup->package, &error)) {
     Fail(Text(options.setup) + ": " + error);
     return false;
   }
+  setup->isPackageFile = setup->package.size() == setup->file.size();
+  DecodeSetupPackage(setup->package, &setup->decoded);
   return true;
+}
+
+// The refusal of a setup whose package the bootstrap would refuse; 0 when it accepts it.
+int RefusalOf(const PackOptions& options, const OpenedSetup& setup) {
+  const std::string refusal = PackageRefusalText(setup.package, setup.decoded);
+  return refusal.empty() ? 0 : Fail(Text(options.setup) + ": " + refusal);
 }
 
 }  // namespace
 
 int ListSetup(const PackOptions& options) {
-  std::vector<std::uint8_t> image, package, archive;
-  PackageHeader header;
-  bool adlerMatches = false;
-  if (!OpenSetup(options, &image, &header, &package, &archive, &adlerMatches)) return 1;
-  std::vector<ArchiveEntry> entries;
-  std::string error;
-  if (!ListArchive(archive, &entries, &error)) return Fail(Text(options.setup) + ": " + error);
-  const std::string level = ImageExecutionLevel(image);
-  std::printf("%s: package RT_RCDATA 101, %zu bytes\n", Text(options.setup).c_str(), package.size());
-  std::printf("  magic QMBK, compressedLength %u, rawLength %u, reserved %u\n", header.compressedLength, header.rawLength,
-              header.reserved);
-  std::printf("  zlib stream: header %02X %02X, Adler-32 %s\n", package[kPackageHeaderSize], package[kPackageHeaderSize + 1],
-              adlerMatches ? "matches" : "DOES NOT MATCH");
-  std::printf("  manifest execution level: %s\n", level.empty() ? "(none)" : level.c_str());
-  for (const auto& [key, value] : SetupVersionStrings(image)) {
-    std::printf("  version %s: %s\n", key.c_str(), value.c_str());
+  OpenedSetup setup;
+  if (!OpenSetup(options, &setup)) return 1;
+  const PackageDecoding& decoding = setup.decoded.decoding;
+  const PackageHeader& header = decoding.header;
+  const std::vector<std::uint8_t>& package = setup.package;
+  std::printf("%s: %s, %zu bytes\n", Text(options.setup).c_str(),
+              setup.isPackageFile ? "package file" : "package RT_RCDATA 101", package.size());
+  if (decoding.verdict != PackageVerdict::kBadHeader) {
+    std::printf("  magic QMBK, compressedLength %u, rawLength %u, reserved %u\n", header.compressedLength,
+                header.rawLength, header.reserved);
   }
-  std::uint64_t files = 0, directories = 0, bytes = 0;
-  for (const ArchiveEntry& entry : entries) {
-    if (entry.typeflag == '5') ++directories;
-    if (entry.typeflag == '0' || entry.typeflag == '\0') {
-      ++files;
-      bytes += entry.size;
+  const bool inflated = StageOf(decoding.verdict) == PackageStage::kArchive;
+  if (decoding.verdict != PackageVerdict::kBadHeader && package.size() >= kPackageHeaderSize + kZlibHeaderSize) {
+    std::printf("  zlib stream: header %02X %02X%s\n", package[kPackageHeaderSize], package[kPackageHeaderSize + 1],
+                inflated ? ", Adler-32 matches" : "");
+  }
+  if (!setup.isPackageFile) {
+    const std::string level = ImageExecutionLevel(setup.file);
+    std::printf("  manifest execution level: %s\n", level.empty() ? "(none)" : level.c_str());
+    for (const auto& [key, value] : SetupVersionStrings(setup.file)) {
+      std::printf("  version %s: %s\n", key.c_str(), value.c_str());
     }
   }
-  std::printf("  %llu files, %llu directories, %llu bytes of file data\n", static_cast<unsigned long long>(files),
-              static_cast<unsigned long long>(directories), static_cast<unsigned long long>(bytes));
-  for (const ArchiveEntry& entry : entries) {
-    const char* kind = entry.typeflag == '5' ? "dir " : entry.typeflag == '0' || entry.typeflag == '\0' ? "file" : "other";
-    std::printf("%s %12u  %s\n", kind, entry.size, entry.memberName.c_str());
+  if (inflated) {
+    const std::vector<ArchiveEntry>& entries = setup.decoded.entries;
+    std::uint64_t files = 0, directories = 0, bytes = 0;
+    for (const ArchiveEntry& entry : entries) {
+      if (entry.typeflag == '5') ++directories;
+      if (entry.typeflag == '0' || entry.typeflag == '\0') {
+        ++files;
+        bytes += entry.size;
+      }
+    }
+    std::printf("  %llu files, %llu directories, %llu bytes of file data\n", static_cast<unsigned long long>(files),
+                static_cast<unsigned long long>(directories), static_cast<unsigned long long>(bytes));
+    for (const ArchiveEntry& entry : entries) {
+      const char* kind = entry.typeflag == '5' ? "dir " : entry.typeflag == '0' || entry.typeflag == '\0' ? "file" : "other";
+      std::printf("%s %12u  %s\n", kind, entry.size, DisplayName(entry.memberName).c_str());
+    }
   }
-  return adlerMatches ? 0 : 1;
+  std::fflush(stdout);
+  return RefusalOf(options, setup);
+}
+
+int VerifySetup(const PackOptions& options) {
+  OpenedSetup setup;
+  if (!OpenSetup(options, &setup)) return 1;
+  return RefusalOf(options, setup);
 }
 
 int ExtractSetup(const PackOptions& options) {
@@ -109,15 +142,14 @@ int ExtractSetup(const PackOptions& options) {
       (!std::filesystem::is_directory(directory, status) || !std::filesystem::is_empty(directory, status))) {
     return Fail("cannot extract into " + Text(directory) + ": it is not a new or empty directory");
   }
-  std::vector<std::uint8_t> image, package, archive;
-  PackageHeader header;
-  bool adlerMatches = false;
-  if (!OpenSetup(options, &image, &header, &package, &archive, &adlerMatches)) return 1;
-  if (!adlerMatches) return Fail(Text(options.setup) + ": the zlib stream's Adler-32 does not match its data");
+  OpenedSetup setup;
+  if (!OpenSetup(options, &setup)) return 1;
+  if (RefusalOf(options, setup) != 0) return 1;
   std::filesystem::create_directories(directory, status);
   if (status) return Fail("cannot create " + Text(directory) + ": " + status.message());
   const std::filesystem::path absolute = std::filesystem::absolute(directory, status);
   std::atomic<std::int32_t> progress{5};
+  const std::vector<std::uint8_t>& archive = setup.decoded.archive;
   if (!ExtractTar(archive.data(), archive.size(), absolute.u16string(), &progress)) {
     std::vector<std::filesystem::path> made;
     std::error_code listing;
@@ -128,8 +160,8 @@ int ExtractSetup(const PackOptions& options) {
       std::error_code ignored;
       std::filesystem::remove_all(path, ignored);
     }
-    return Fail(Text(options.setup) + ": the bootstrap's extractor refused the archive (a member name it does not "
-                "unpack, or a file it could not write); nothing was left in " + Text(directory));
+    return Fail(Text(options.setup) + ": the bootstrap's extractor could not write the tree into " + Text(directory) +
+                " (a file it could not create or write there); nothing was left in it");
   }
   if (!options.quiet) std::printf("extracted %s into %s\n", Text(options.setup).c_str(), Text(directory).c_str());
   return 0;

@@ -28,6 +28,8 @@ int RunPackCommand(const std::vector<std::filesystem::path>& arguments) {
       return ListSetup(options);
     case PackMode::kExtract:
       return ExtractSetup(options);
+    case PackMode::kVerify:
+      return VerifySetup(options);
     case PackMode::kPack:
       break;
   }

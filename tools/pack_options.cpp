@@ -20,7 +20,7 @@ std::filesystem::path PathOf(const std::string& text) { return std::filesystem::
 // Options that take a value, given as "--name VALUE" or "--name=VALUE" ("-o" also "-o=VALUE").
 const std::set<std::string>& ValueOptions() {
   static const std::set<std::string> options = {"-o",     "--output",       "--package-only", "--stub", "--icon",
-                                                "--version-info", "--threads", "--list",         "--extract"};
+                                                "--version-info", "--threads", "--list",         "--extract", "--verify"};
   return options;
 }
 
@@ -48,7 +48,7 @@ const std::vector<std::string>& VersionInfoKeys() {
 std::string PackUsageText() {
   return "usage: quillmar-pack RUNTIME_DIR -o OUT.exe [--stub STUB.exe] [options]\n"
          "       quillmar-pack RUNTIME_DIR --package-only OUT.bin\n"
-         "       quillmar-pack --list SETUP.exe | --extract SETUP.exe DIR | --help | --version\n";
+         "       quillmar-pack --list SETUP.exe | --verify SETUP.exe | --extract SETUP.exe DIR | --help | --version\n";
 }
 
 std::string PackHelpText() {
@@ -74,8 +74,11 @@ std::string PackHelpText() {
          "  --threads N             compress on N threads (default: one per core); the output is the same\n"
          "  --quiet                 print errors only\n"
          "  --list SETUP.exe        show the package header and every entry of a setup exe\n"
-         "  --extract SETUP.exe DIR unpack a setup exe's tree into the new or empty directory DIR, with the\n"
-         "                          bootstrap's own decoder and name checks\n"
+         "  --verify SETUP.exe      check a setup exe silently: exit 0 when the bootstrap would unpack it\n"
+         "  --extract SETUP.exe DIR unpack a setup exe's tree into the new or empty directory DIR\n"
+         "                          --list, --verify and --extract decode the setup as the bootstrap does (header,\n"
+         "                          zlib header, DEFLATE data, Adler-32, every tar header, the name rules) and exit\n"
+         "                          with 1 when the bootstrap would refuse it; they also take a --package-only file\n"
          "  -h, --help              this text\n"
          "  --version               the packer's version\n"
          "\n"
@@ -167,6 +170,9 @@ bool ParsePackOptions(const std::vector<std::filesystem::path>& arguments, PackO
     } else if (canonical == "--extract") {
       options->mode = PackMode::kExtract;
       options->setup = PathOf(*value);
+    } else if (canonical == "--verify") {
+      options->mode = PackMode::kVerify;
+      options->setup = PathOf(*value);
     } else if (canonical == "--help") {
       options->mode = PackMode::kHelp;
     } else if (canonical == "--version") {
@@ -189,7 +195,7 @@ bool ParsePackOptions(const std::vector<std::filesystem::path>& arguments, PackO
     }
     return false;
   };
-  const char* modes[] = {"--help", "--version", "--list", "--extract"};
+  const char* modes[] = {"--help", "--version", "--list", "--extract", "--verify"};
   for (const char* mode : modes) {
     if (seen.count(mode) == 0) continue;
     for (const std::string& other : seen) {
@@ -206,7 +212,7 @@ bool ParsePackOptions(const std::vector<std::filesystem::path>& arguments, PackO
     }
     return true;
   }
-  if (options->mode == PackMode::kList) {
+  if (options->mode == PackMode::kList || options->mode == PackMode::kVerify) {
     if (!positional.empty()) {
       *error = "unexpected argument " + Text(positional[0]);
       return false;

@@ -12,6 +12,7 @@ enum class PackMode {
   kPack,     // RUNTIME_DIR -o OUT.exe, or --package-only OUT.bin
   kList,     // --list SETUP.exe
   kExtract,  // --extract SETUP.exe DIR
+  kVerify,   // --verify SETUP.exe
   kHelp,     // -h, --help
   kVersion,  // --version
 };
@@ -35,7 +36,7 @@ struct PackOptions {
   bool best = false;              // --best: one thread, the strongest setting
   unsigned threads = 0;           // --threads N; 0: one per core
   bool quiet = false;             // --quiet: errors only
-  std::filesystem::path setup;    // --list / --extract: the setup exe to read
+  std::filesystem::path setup;    // --list / --extract / --verify: the setup exe (or package) to read
   std::filesystem::path extractDirectory;  // --extract: where to unpack
 };
 

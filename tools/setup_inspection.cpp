@@ -1,28 +1,90 @@
 #include "tools/setup_inspection.h"
 
-#include <zlib.h>
-
-#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
-#include "archive/tar_header.h"
-#include "archive/tar_walk.h"
-#include "inflate/inflate.h"
+#include "tools/name_display.h"
 #include "tools/pe_image.h"
 #include "tools/resource_tree.h"
 
 namespace quillmar {
 namespace {
 
-constexpr std::size_t kAdlerSlice = 1u << 30;
+std::uint8_t* AllocateArchive(std::uint32_t size, void* context) {
+  std::vector<std::uint8_t>& archive = static_cast<SetupDecoding*>(context)->archive;
+  archive.assign(size, 0);
+  return archive.data();
+}
+
+void CollectMember(const TarMember& member, void* context) {
+  static_cast<SetupDecoding*>(context)->entries.push_back({member.name, member.typeflag, member.size});
+}
+
+std::string HeaderBytes(const std::vector<std::uint8_t>& package) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "%02X %02X", package[kPackageHeaderSize], package[kPackageHeaderSize + 1]);
+  return text;
+}
+
+std::string NameRule(MemberNameVerdict verdict) {
+  switch (verdict) {
+    case MemberNameVerdict::kParentComponent: return "a component that Windows reads as \"..\" would climb out of the runtime directory";
+    case MemberNameVerdict::kDesignator: return "':' would make it a drive or stream designator";
+    case MemberNameVerdict::kReservedDevice: return "a component names a Windows device";
+    case MemberNameVerdict::kTrailingDotOrBlank: return "a component ends in a dot or blank, which Windows strips";
+    case MemberNameVerdict::kAccepted: break;
+  }
+  return "the name is refused";
+}
+
+std::string Reason(const std::vector<std::uint8_t>& package, const SetupDecoding& decoded) {
+  const PackageDecoding& d = decoded.decoding;
+  const std::string rawLength = "rawLength " + std::to_string(d.header.rawLength) + " bytes";
+  switch (d.verdict) {
+    case PackageVerdict::kAccepted:
+      return {};
+    case PackageVerdict::kBadHeader:
+      return "its package header is refused (no \"QMBK\" magic, or fewer than 16 bytes)";
+    case PackageVerdict::kStreamOutsidePackage:
+      return "its compressedLength " + std::to_string(d.header.compressedLength) + " does not fit the " +
+             std::to_string(package.size() - kPackageHeaderSize) + " bytes behind the header";
+    case PackageVerdict::kNoArchiveMemory:
+      return "the " + rawLength + " of its archive cannot be had in memory";
+    case PackageVerdict::kBadZlibHeader:
+      return "its zlib header " + HeaderBytes(package) +
+             " is not one the bootstrap decodes (DEFLATE, a window of at most 32 KiB, a valid FCHECK)";
+    case PackageVerdict::kPresetDictionary:
+      return "its zlib header " + HeaderBytes(package) +
+             " asks for a preset dictionary (FDICT), which the bootstrap does not have";
+    case PackageVerdict::kDamagedDeflateData:
+      return "its DEFLATE data are damaged: they do not decode to " + rawLength;
+    case PackageVerdict::kShortOfRawLength:
+      return "its DEFLATE data decode to fewer than " + rawLength;
+    case PackageVerdict::kChecksumMismatch:
+      return "its zlib stream's Adler-32 does not match the decoded data";
+    case PackageVerdict::kDamagedArchive:
+      return decoded.entries.empty() ? "its archive is damaged at its first entry"
+                                     : "its archive is damaged after the entry " + QuotedName(decoded.entries.back().memberName);
+    case PackageVerdict::kRefusedMemberName:
+      return "its archive holds the member " + QuotedName(d.memberName) + ", which the bootstrap refuses: " +
+             NameRule(d.nameRefusal);
+  }
+  return "it is refused";
+}
 
 }  // namespace
 
-bool FindSetupPackage(const std::vector<std::uint8_t>& image, std::vector<std::uint8_t>* package, std::string* error) {
+bool FindSetupPackage(const std::vector<std::uint8_t>& file, std::vector<std::uint8_t>* package, std::string* error) {
+  // An exe begins with "MZ"; anything else is taken for a package as --package-only writes it,
+  // and its header is judged as the bootstrap judges it.
+  if (file.size() < 2 || std::memcmp(file.data(), "MZ", 2) != 0) {
+    *package = file;
+    return true;
+  }
   PeImage pe;
   std::string why;
   std::vector<ResourceItem> items;
-  if (!ParsePeImage(image, &pe, &why) || !ReadResourceItems(image, pe, &items, &why)) {
+  if (!ParsePeImage(file, &pe, &why) || !ReadResourceItems(file, pe, &items, &why)) {
     *error = why;
     return false;
   }
@@ -37,47 +99,28 @@ bool FindSetupPackage(const std::vector<std::uint8_t>& image, std::vector<std::u
   return false;
 }
 
-bool DecodeSetupPackage(const std::vector<std::uint8_t>& package, PackageHeader* header, std::vector<std::uint8_t>* archive,
-                        bool* adlerMatches, std::string* error) {
-  if (package.size() > 0xFFFFFFFFu ||
-      !ReadPackageHeader(package.data(), static_cast<std::uint32_t>(package.size()), header)) {
-    *error = "its package header is refused by the bootstrap (no \"QMBK\" magic, or fewer than 16 bytes)";
-    return false;
+void DecodeSetupPackage(const std::vector<std::uint8_t>& package, SetupDecoding* result) {
+  result->archive.clear();
+  result->entries.clear();
+  if (package.size() > 0xFFFFFFFFu) {
+    result->decoding = PackageDecoding();
+    result->decoding.verdict = PackageVerdict::kBadHeader;
+    return;
   }
-  if (header->compressedLength < kZlibFramingSize || header->compressedLength > package.size() - kPackageHeaderSize) {
-    *error = "its compressedLength " + std::to_string(header->compressedLength) + " does not fit the " +
-             std::to_string(package.size() - kPackageHeaderSize) + " bytes behind the header";
-    return false;
-  }
-  archive->assign(header->rawLength, 0);
-  std::uint64_t produced = 0;
-  const std::uint8_t* deflate = package.data() + kPackageHeaderSize + kZlibHeaderSize;
-  if (!InflateRaw(deflate, header->compressedLength - kZlibFramingSize, archive->data(), archive->size(), &produced) ||
-      produced != header->rawLength) {
-    *error = "its zlib stream does not decode to rawLength " + std::to_string(header->rawLength) + " bytes";
-    return false;
-  }
-  uLong sum = adler32(0, nullptr, 0);
-  for (std::size_t offset = 0; offset < archive->size(); offset += kAdlerSlice) {
-    sum = adler32(sum, archive->data() + offset, static_cast<uInt>(std::min(kAdlerSlice, archive->size() - offset)));
-  }
-  const std::uint8_t* trailer = package.data() + kPackageHeaderSize + header->compressedLength - 4;
-  const std::uint32_t stored = static_cast<std::uint32_t>(trailer[0]) << 24 | static_cast<std::uint32_t>(trailer[1]) << 16 |
-                               static_cast<std::uint32_t>(trailer[2]) << 8 | trailer[3];
-  *adlerMatches = stored == static_cast<std::uint32_t>(sum);
-  return true;
+  PackageDecodingHooks hooks;
+  hooks.allocate = AllocateArchive;
+  hooks.member = CollectMember;
+  hooks.context = result;
+  DecodePackage(package.data(), static_cast<std::uint32_t>(package.size()), hooks, &result->decoding);
 }
 
-bool ListArchive(const std::vector<std::uint8_t>& archive, std::vector<ArchiveEntry>* entries, std::string* error) {
-  entries->clear();
-  auto collect = [](const TarMember& member, void* context) {
-    static_cast<std::vector<ArchiveEntry>*>(context)->push_back({member.name, member.typeflag, member.size});
-    return true;
-  };
-  if (WalkTar(archive.data(), archive.size(), collect, entries)) return true;
-  *error = entries->empty() ? "its archive is damaged at its first entry"
-                            : "its archive is damaged after the entry \"" + entries->back().memberName + "\"";
-  return false;
+std::string PackageRefusalText(const std::vector<std::uint8_t>& package, const SetupDecoding& decoded) {
+  const std::string reason = Reason(package, decoded);
+  if (reason.empty()) return reason;
+  const char* outcome = StageOf(decoded.decoding.verdict) == PackageStage::kArchive
+                            ? "the bootstrap would stop before writing the tree and exit with 1"
+                            : "the bootstrap would stop unpacking and exit with 1";
+  return reason + "; " + outcome + ". Pack the setup again from its runtime directory.";
 }
 
 }  // namespace quillmar

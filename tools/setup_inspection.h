@@ -1,12 +1,12 @@
-// Looking inside a packed setup exe: its package resource, the package header, the archive
-// decoded by the bootstrap's own decoder, and the archive's entries.
+// Looking inside a packed setup exe, or a package as --package-only writes it: the package, and
+// what the bootstrap makes of it, decoded through the bootstrap's own path (package_decoding.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "bootstrap/package_container.h"
+#include "bootstrap/package_decoding.h"
 
 namespace quillmar {
 
@@ -18,20 +18,23 @@ struct ArchiveEntry {
   std::uint32_t size;      // data bytes
 };
 
-// The package resource (RT_RCDATA 101, any language) of the exe `image`. False with `error`
-// set when the image is no PE image or has no package.
-bool FindSetupPackage(const std::vector<std::uint8_t>& image, std::vector<std::uint8_t>* package, std::string* error);
+// The package of `file`: resource RT_RCDATA 101 (any language) of a setup exe (a file that
+// begins with "MZ"), or else the whole file, taken for a package as --package-only writes it.
+// False with `error` set when an exe is no PE image or has no package.
+bool FindSetupPackage(const std::vector<std::uint8_t>& file, std::vector<std::uint8_t>* package, std::string* error);
 
-// Checks the package's header as the bootstrap does and decodes its DEFLATE data with the
-// bootstrap's decoder (InflateRaw) into `archive`, exactly rawLength bytes. `adlerMatches` tells
-// whether the stream's Adler-32 trailer matches the archive. False with `error` set when the
-// header is refused, the lengths do not fit the resource, or the data do not decode to rawLength.
-bool DecodeSetupPackage(const std::vector<std::uint8_t>& package, PackageHeader* header, std::vector<std::uint8_t>* archive,
-                        bool* adlerMatches, std::string* error);
+// A package as the bootstrap decodes it.
+struct SetupDecoding {
+  PackageDecoding decoding;            // the verdict, the header, the refused member
+  std::vector<std::uint8_t> archive;   // the inflated archive (rawLength bytes) once allocated
+  std::vector<ArchiveEntry> entries;   // the members the archive walk passed, in order
+};
 
-// The archive's members in order, up to its end marker or its last whole block, walked as the
-// bootstrap walks them. False with `error` set when the walk fails (a damaged header, data that
-// runs past the end of the archive, a malformed extended header).
-bool ListArchive(const std::vector<std::uint8_t>& archive, std::vector<ArchiveEntry>* entries, std::string* error);
+// Decodes `package` exactly as the unpack worker does before it writes anything.
+void DecodeSetupPackage(const std::vector<std::uint8_t>& package, SetupDecoding* result);
+
+// Why the bootstrap refuses the package, as a clause about the setup ("its zlib header ...")
+// followed by what the bootstrap does and what to do about it; empty when it is accepted.
+std::string PackageRefusalText(const std::vector<std::uint8_t>& package, const SetupDecoding& decoded);
 
 }  // namespace quillmar

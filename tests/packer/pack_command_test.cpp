@@ -228,6 +228,7 @@ TEST_F(PackWithStubTest, WritesAnExecutableSetupThatListsAndExtractsToTheSameTre
   }
 
   ASSERT_EQ(Run({"--list", setup}), 0) << errors_;
+  EXPECT_NE(output_.find(setup.string() + ": package RT_RCDATA 101, "), std::string::npos) << output_;
   EXPECT_NE(output_.find("magic QMBK, compressedLength "), std::string::npos) << output_;
   EXPECT_NE(output_.find("Adler-32 matches"), std::string::npos) << output_;
   EXPECT_NE(output_.find("file           11  QuillmarInstaller.exe"), std::string::npos) << output_;
@@ -237,6 +238,8 @@ TEST_F(PackWithStubTest, WritesAnExecutableSetupThatListsAndExtractsToTheSameTre
   const std::filesystem::path unpacked = tree_.root / "unpacked";
   ASSERT_EQ(Run({"--extract", setup, unpacked}), 0) << errors_;
   EXPECT_EQ(ReadTree(unpacked), ReadTree(tree_.root / "runtime"));
+  EXPECT_EQ(Run({"--verify", setup}), 0) << errors_;
+  EXPECT_EQ(output_ + errors_, "");
   EXPECT_EQ(Run({"--extract", setup, unpacked}), 1);
   EXPECT_NE(errors_.find("is not a new or empty directory"), std::string::npos) << errors_;
   EXPECT_EQ(Run({"--list", tree_.root / "bin" / "quillmar-bootstrap.exe"}), 1);
@@ -321,8 +324,8 @@ TEST_F(PackCommandTest, HelpVersionAndQuiet) {
 namespace quillmar {
 namespace {
 
-// A setup made elsewhere whose archive holds a name the bootstrap refuses: --extract goes through
-// the bootstrap's own name checks, fails, and leaves nothing in the directory it was given.
+// A setup made elsewhere whose archive holds a name the bootstrap refuses: --list, --verify and
+// --extract go through the bootstrap's own name checks, fail, and --extract makes nothing.
 TEST_F(PackWithStubTest, ExtractRefusesWhatTheBootstrapRefusesAndLeavesNothing) {
   std::string tar;
   test::AppendEntry(&tar, "fine.txt", "abc");
@@ -337,12 +340,16 @@ TEST_F(PackWithStubTest, ExtractRefusesWhatTheBootstrapRefusesAndLeavesNothing) 
       << error;
   WriteBytes(tree_.root / "Hostile.exe", setup.image);
 
-  ASSERT_EQ(Run({"--list", tree_.root / "Hostile.exe"}), 0) << errors_;
+  const std::string refusal = "its archive holds the member \"aux.txt\", which the bootstrap refuses";
+  EXPECT_EQ(Run({"--list", tree_.root / "Hostile.exe"}), 1);
   EXPECT_NE(output_.find("file            3  aux.txt"), std::string::npos) << output_;
+  EXPECT_NE(errors_.find(refusal), std::string::npos) << errors_;
+  EXPECT_EQ(Run({"--verify", tree_.root / "Hostile.exe"}), 1);
+  EXPECT_NE(errors_.find(refusal), std::string::npos) << errors_;
   const std::filesystem::path target = tree_.root / "out";
   EXPECT_EQ(Run({"--extract", tree_.root / "Hostile.exe", target}), 1);
-  EXPECT_NE(errors_.find("the bootstrap's extractor refused the archive"), std::string::npos) << errors_;
-  EXPECT_TRUE(std::filesystem::is_empty(target));
+  EXPECT_NE(errors_.find(refusal), std::string::npos) << errors_;
+  EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 }  // namespace
