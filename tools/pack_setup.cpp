@@ -9,6 +9,7 @@
 #include "platform/text_conversion.h"
 #include "tools/host_io.h"
 #include "tools/icon_file.h"
+#include "tools/installer_image.h"
 #include "tools/manifest_execution_level.h"
 #include "tools/output_file.h"
 #include "tools/package_builder.h"
@@ -178,17 +179,23 @@ int PackSetup(const PackOptions& options, const std::filesystem::path& program) 
   }
 
   std::vector<std::string> notes;
-  if (!options.packageOnly) {
-    std::string installerLevel;
-    for (const TreeEntry& entry : tree.entries) {
-      if (entry.memberName != kInstallerFileName) continue;
-      std::vector<std::uint8_t> installer;
-      if (!ReadWholeFile(entry.source, &installer, &error)) {
-        AbandonOutputFile(&output);
-        return Fail("cannot read " + Text(entry.source) + ": " + error);
-      }
-      installerLevel = ImageExecutionLevel(installer);
+  std::string installerLevel;
+  for (const TreeEntry& entry : tree.entries) {
+    if (entry.memberName != kInstallerFileName) continue;
+    std::vector<std::uint8_t> installer;
+    if (!ReadWholeFile(entry.source, &installer, &error)) {
+      AbandonOutputFile(&output);
+      return Fail("cannot read " + Text(entry.source) + ": " + error);
     }
+    const std::string refusal = InstallerImageRefusal(installer);
+    if (!refusal.empty()) {
+      AbandonOutputFile(&output);
+      return Fail(Text(entry.source) + " cannot be the installer: " + refusal + ". Put the installer program itself " +
+                  "(an x64 or x86 .exe) at the root of the runtime directory under the name " + kInstallerFileName);
+    }
+    installerLevel = ImageExecutionLevel(installer);
+  }
+  if (!options.packageOnly) {
     embedOptions.executionLevel = ChooseExecutionLevel(options.elevation, installerLevel, &notes);
     for (const auto& [key, value] : options.versionInfo) embedOptions.versionStrings.emplace_back(key, Utf8ToWide(value));
     // A trial with an empty package: whatever would refuse the stub shows now, not after compressing.

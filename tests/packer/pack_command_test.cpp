@@ -8,6 +8,7 @@
 #include <map>
 
 #include "tests/archive/ustar_writer.h"
+#include "tests/packer/minimal_pe.h"
 #include "tests/packer/temp_tree.h"
 #include "tools/manifest_execution_level.h"
 #include "tools/package_builder.h"
@@ -102,8 +103,44 @@ TEST_F(PackCommandTest, StubThatIsNoExeIsRefusedAndNothingIsLeft) {
   EXPECT_FALSE(std::filesystem::exists(tree_.root / "Setup.exe.partial"));
 }
 
+// The installer must be a program that CreateProcessW starts on 64-bit Windows; anything else
+// is refused with its reason and what to do, before anything is written.
+TEST_F(PackCommandTest, InstallerThatIsNoProgramIsRefusedWithItsReason) {
+  struct Case {
+    std::string image;
+    std::string reason;  // empty: packed
+  };
+  const std::vector<Case> cases = {
+      {"#!/bin/sh\necho installer\n", "it is not a Windows executable (no MZ header); Windows cannot start it (error 193)"},
+      {"MZ" + std::string(100, '\0'), "it is not a PE image (no PE signature)"},
+      {test::MinimalPe({0x8664, true, 0x2022, 2}), "it is a DLL, not a program"},
+      {test::MinimalPe({0x8664, true, 0x0000, 2}), "it is not marked as an executable image"},
+      {test::MinimalPe({0xAA64, true, 0x0022, 2}), "it is built for another processor (machine 0xAA64)"},
+      {test::MinimalPe({0x8664, false, 0x0022, 2}), "it is built for another processor (machine 0x8664)"},
+      {test::MinimalPe({0x8664, true, 0x0022, 1}), "its subsystem 1 is neither a Windows GUI nor a console program"},
+      {test::MinimalPe({0x014C, false, 0x0102, 2}), ""},
+      {test::MinimalPe({0x8664, true, 0x0022, 3}), ""},
+  };
+  const std::filesystem::path output = tree_.root / "out.bin";
+  for (const Case& c : cases) {
+    tree_.Write("runtime/QuillmarInstaller.exe", c.image);
+    std::filesystem::remove(output);
+    const int code = Run({tree_.root / "runtime", "--package-only", output});
+    if (c.reason.empty()) {
+      EXPECT_EQ(code, 0) << errors_;
+      continue;
+    }
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(errors_.find(tree_.At("runtime/QuillmarInstaller.exe").string() + " cannot be the installer: " + c.reason),
+              std::string::npos)
+        << errors_;
+    EXPECT_NE(errors_.find("Put the installer program itself (an x64 or x86 .exe) at the root"), std::string::npos) << errors_;
+    EXPECT_FALSE(std::filesystem::exists(output));
+  }
+}
+
 TEST_F(PackCommandTest, PackageOnlyWritesThePackageAndASummary) {
-  tree_.Write("runtime/QuillmarInstaller.exe", std::string(10000, 'x'));
+  tree_.Write("runtime/QuillmarInstaller.exe", test::MinimalPe() + std::string(10000, 'x'));
   tree_.Write("runtime/数据/a.txt", "abc");
   const std::filesystem::path output = tree_.root / "out.bin";
   ASSERT_EQ(Run({tree_.root / "runtime", "--package-only", output}), 0) << errors_;
@@ -150,7 +187,7 @@ class PackWithStubTest : public PackCommandTest {
     stub_ = ReadBytes(QUILLMAR_TEST_STUB);
     if (stub_.empty()) GTEST_SKIP() << "no stub at " << QUILLMAR_TEST_STUB << " (built by the windows preset)";
     WriteBytes(tree_.root / "bin" / "quillmar-bootstrap.exe", stub_);
-    tree_.Write("runtime/QuillmarInstaller.exe", "MZ stand-in");
+    tree_.Write("runtime/QuillmarInstaller.exe", test::MinimalPe());
     tree_.Write("runtime/数据/说明.txt", "你好");
     tree_.MakeDirectory("runtime/empty");
   }
@@ -231,7 +268,9 @@ TEST_F(PackWithStubTest, WritesAnExecutableSetupThatListsAndExtractsToTheSameTre
   EXPECT_NE(output_.find(setup.string() + ": package RT_RCDATA 101, "), std::string::npos) << output_;
   EXPECT_NE(output_.find("magic QMBK, compressedLength "), std::string::npos) << output_;
   EXPECT_NE(output_.find("Adler-32 matches"), std::string::npos) << output_;
-  EXPECT_NE(output_.find("file           11  QuillmarInstaller.exe"), std::string::npos) << output_;
+  char installerLine[64];
+  std::snprintf(installerLine, sizeof(installerLine), "file %12zu  QuillmarInstaller.exe", test::MinimalPe().size());
+  EXPECT_NE(output_.find(installerLine), std::string::npos) << output_;
   EXPECT_NE(output_.find("file            6  数据/说明.txt"), std::string::npos) << output_;
   EXPECT_NE(output_.find("dir             0  empty/"), std::string::npos) << output_;
 
@@ -309,7 +348,7 @@ TEST_F(PackCommandTest, HelpVersionAndQuiet) {
   EXPECT_EQ(Run({"--version"}), 0);
   EXPECT_EQ(output_.rfind("quillmar-pack ", 0), 0u) << output_;
 
-  tree_.Write("runtime/QuillmarInstaller.exe", std::string(3u << 20, 'q'));
+  tree_.Write("runtime/QuillmarInstaller.exe", test::MinimalPe() + std::string(3u << 20, 'q'));
   EXPECT_EQ(Run({tree_.root / "runtime", "--package-only", tree_.root / "p.bin", "--quiet"}), 0);
   EXPECT_EQ(output_, "");
   EXPECT_EQ(errors_, "");
