@@ -21,7 +21,7 @@ namespace quillmar {
 namespace {
 
 constexpr char kStubFileName[] = "quillmar-bootstrap.exe";
-constexpr std::size_t kMaxRefusalsShown = 100;  // more go to a file beside the output
+constexpr std::size_t kMaxRefusalsShown = 100;  // on standard error; all go to a file beside the output
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
 using Clock = std::chrono::steady_clock;
@@ -95,15 +95,17 @@ bool LocateStub(const PackOptions& options, const std::filesystem::path& program
   return false;
 }
 
-// The execution level for the setup's manifest, and what to tell the user about it.
-std::string ChooseExecutionLevel(ElevationChoice choice, const std::string& installerLevel, std::vector<std::string>* notes) {
+// The execution level for the setup's manifest, and what to tell the user about it: a note, or
+// a warning when the setup will not be able to start the installer.
+std::string ChooseExecutionLevel(ElevationChoice choice, const std::string& installerLevel, std::vector<std::string>* notes,
+                                 std::vector<std::string>* warnings) {
   const bool installerElevates = installerLevel == kRequireAdministrator || installerLevel == kHighestAvailable;
   switch (choice) {
     case ElevationChoice::kRequireAdministrator:
       return kRequireAdministrator;
     case ElevationChoice::kAsInvoker:
       if (installerElevates) {
-        notes->push_back(std::string(kInstallerFileName) + "'s manifest asks for " + installerLevel +
+        warnings->push_back(std::string(kInstallerFileName) + "'s manifest asks for " + installerLevel +
                          ", but --as-invoker keeps the setup from asking: started without administrator rights it "
                          "cannot start the installer (error 740, the requested operation requires elevation)");
       }
@@ -119,25 +121,33 @@ std::string ChooseExecutionLevel(ElevationChoice choice, const std::string& inst
   return {};
 }
 
-// Every refusal on standard error, or with a long list the first ones there and all in a file
-// beside the output.
+std::filesystem::path RefusalListPath(const PackOptions& options) {
+  std::filesystem::path path = options.output;
+  path += ".refused.txt";
+  return path;
+}
+
+// The refusals on standard error (with a long list only the first ones) and all of them in a
+// file beside the output, OUT.refused.txt.
 void ReportRefusals(const PackOptions& options, const std::vector<std::string>& refusals) {
   std::fprintf(stderr, "quillmar-pack: %s cannot be packed; the bootstrap could not unpack it faithfully (%zu %s):\n",
                Text(options.runtimeDirectory).c_str(), refusals.size(), refusals.size() == 1 ? "entry" : "entries");
   const std::size_t shown = std::min(refusals.size(), kMaxRefusalsShown);
   for (std::size_t i = 0; i < shown; ++i) std::fprintf(stderr, "  %s\n", refusals[i].c_str());
-  if (shown == refusals.size()) return;
-  std::filesystem::path listPath = options.output;
-  listPath += ".refused.txt";
+  const std::filesystem::path listPath = RefusalListPath(options);
   std::FILE* list = OpenHostFile(listPath, "wb");
   bool written = list != nullptr;
   for (std::size_t i = 0; written && i < refusals.size(); ++i) {
     written = std::fprintf(list, "%s\n", refusals[i].c_str()) > 0;
   }
   if (list != nullptr && std::fclose(list) != 0) written = false;
-  if (written) {
+  std::error_code ignored;
+  if (!written) std::filesystem::remove(listPath, ignored);
+  if (written && shown < refusals.size()) {
     std::fprintf(stderr, "  ... and %zu more; all %zu are listed in %s\n", refusals.size() - shown, refusals.size(),
                  Text(listPath).c_str());
+  } else if (written) {
+    std::fprintf(stderr, "  (the list is also in %s)\n", Text(listPath).c_str());
   } else {
     for (std::size_t i = shown; i < refusals.size(); ++i) std::fprintf(stderr, "  %s\n", refusals[i].c_str());
   }
@@ -150,6 +160,13 @@ int PackSetup(const PackOptions& options, const std::filesystem::path& program) 
   std::string error;
 
   // Everything that can be refused is checked before the archive is read or compressed.
+  std::error_code status;
+  const std::filesystem::file_status runtimeStatus = std::filesystem::status(options.runtimeDirectory, status);
+  if (!std::filesystem::is_directory(runtimeStatus)) {
+    return Fail("the runtime directory " + Text(options.runtimeDirectory) +
+                (std::filesystem::exists(runtimeStatus) ? " is not a directory" : " does not exist") +
+                "; give the directory that holds " + kInstallerFileName + " and everything it needs");
+  }
   std::filesystem::path stubPath;
   std::vector<std::uint8_t> stub;
   if (!options.packageOnly) {
@@ -179,6 +196,7 @@ int PackSetup(const PackOptions& options, const std::filesystem::path& program) 
   }
 
   std::vector<std::string> notes;
+  std::vector<std::string> warnings;
   std::string installerLevel;
   for (const TreeEntry& entry : tree.entries) {
     if (entry.memberName != kInstallerFileName) continue;
@@ -196,7 +214,7 @@ int PackSetup(const PackOptions& options, const std::filesystem::path& program) 
     installerLevel = ImageExecutionLevel(installer);
   }
   if (!options.packageOnly) {
-    embedOptions.executionLevel = ChooseExecutionLevel(options.elevation, installerLevel, &notes);
+    embedOptions.executionLevel = ChooseExecutionLevel(options.elevation, installerLevel, &notes, &warnings);
     for (const auto& [key, value] : options.versionInfo) embedOptions.versionStrings.emplace_back(key, Utf8ToWide(value));
     // A trial with an empty package: whatever would refuse the stub shows now, not after compressing.
     EmbedResult trial;
@@ -261,7 +279,11 @@ int PackSetup(const PackOptions& options, const std::filesystem::path& program) 
     bytes = std::move(embedded.image);
   }
   if (!CommitOutputFile(&output, bytes, !options.packageOnly, &error)) return Fail(error);
+  // A list of refusals from an earlier run no longer tells the truth about this output.
+  std::filesystem::remove(RefusalListPath(options), status);
 
+  // Warnings go to standard error even with --quiet: they say the setup may not work.
+  for (const std::string& warning : warnings) std::fprintf(stderr, "quillmar-pack: warning: %s\n", warning.c_str());
   if (!options.quiet) {
     for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
     const std::uint64_t directories = tree.entries.size() - tree.fileCount;

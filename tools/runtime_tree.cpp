@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "tools/member_name_rules.h"
+#include "tools/name_display.h"
 #include "tools/simple_uppercase.h"
 #include "tools/tar_writer.h"
 
@@ -18,7 +19,7 @@ std::string MemberNameOf(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+std::string Quoted(const std::string& name) { return QuotedName(name); }
 
 struct Walk {
   RuntimeTree* tree;
@@ -32,7 +33,8 @@ void WalkDirectory(Walk& walk, const std::filesystem::path& directory, const std
     children.push_back(it->path());
   }
   if (error) {
-    walk.refusals->push_back(Quoted(prefix.empty() ? "." : prefix) + ": cannot be listed: " + error.message());
+    walk.refusals->push_back(Quoted(prefix.empty() ? "." : prefix) + ": cannot be listed: " + error.message() +
+                             "; make it readable for the packer");
     return;
   }
   std::sort(children.begin(), children.end(), [](const auto& a, const auto& b) {
@@ -47,11 +49,12 @@ void WalkDirectory(Walk& walk, const std::filesystem::path& directory, const std
     const auto [it, inserted] = seenFolded.emplace(CaseInsensitiveKey(MemberNameOf(child.filename())), name);
     if (!inserted) {
       walk.refusals->push_back(Quoted(name) + ": differs from " + Quoted(it->second) +
-                               " only in letter case, which Windows does not tell apart");
+                               " only in letter case, which Windows does not tell apart; rename one of the two");
     }
     const std::string nameRefusal = MemberNameRefusal(name);
     if (!nameRefusal.empty()) {
-      walk.refusals->push_back(Quoted(name) + ": cannot be unpacked on Windows: " + nameRefusal);
+      walk.refusals->push_back(Quoted(name) + ": cannot be unpacked on Windows: " + nameRefusal +
+                               "; rename it to a name Windows keeps as it is");
       continue;
     }
 
@@ -62,7 +65,8 @@ void WalkDirectory(Walk& walk, const std::filesystem::path& directory, const std
     }
     TreeEntry entry{name, false, 0, child};
     if (std::filesystem::is_symlink(status)) {
-      walk.refusals->push_back(Quoted(name) + ": is a symbolic link; the bootstrap unpacks only directories and regular files");
+      walk.refusals->push_back(Quoted(name) + ": is a symbolic link; the bootstrap unpacks only directories and regular "
+                               "files: copy the link's target in its place");
       continue;
     } else if (std::filesystem::is_directory(status)) {
       entry.isDirectory = true;
@@ -75,12 +79,14 @@ void WalkDirectory(Walk& walk, const std::filesystem::path& directory, const std
       }
       if (entry.size > kMaxFileSize) {
         walk.refusals->push_back(Quoted(name) + ": is " + std::to_string(entry.size) +
-                                 " bytes; files of 4 GiB or more cannot be packed");
+                                 " bytes; files of 4 GiB or more cannot be packed: split it into smaller files, "
+                                 "or ship it beside the setup");
         continue;
       }
     } else {
       walk.refusals->push_back(Quoted(name) +
-                               ": is a special file (device, pipe or socket); the bootstrap unpacks only directories and regular files");
+                               ": is a special file (device, pipe or socket); the bootstrap unpacks only directories "
+                               "and regular files: remove it from the tree (the installer can make it when it runs)");
       continue;
     }
 
@@ -94,6 +100,35 @@ void WalkDirectory(Walk& walk, const std::filesystem::path& directory, const std
       walk.tree->entries.push_back(entry);
     }
   }
+}
+
+// Why the root holds no installer, and what to do: a name that differs only in letter case, a
+// directory of that name, or the program found further down.
+std::string MissingInstallerRefusal(const RuntimeTree& tree) {
+  const std::string missing = std::string("the tree has no regular file \"") + kInstallerFileName +
+                              "\" at its root; the bootstrap starts that program";
+  const std::u16string key = CaseInsensitiveKey(kInstallerFileName);
+  for (const TreeEntry& entry : tree.entries) {
+    const std::string name = entry.isDirectory ? entry.memberName.substr(0, entry.memberName.size() - 1) : entry.memberName;
+    if (!entry.isDirectory && name.find('/') == std::string::npos && name != kInstallerFileName &&
+        CaseInsensitiveKey(name) == key) {
+      return missing + ". " + Quoted(name) + " differs from it only in letter case: rename it to " + kInstallerFileName;
+    }
+  }
+  for (const TreeEntry& entry : tree.entries) {
+    if (entry.isDirectory && entry.memberName == std::string(kInstallerFileName) + "/") {
+      return missing + ". " + Quoted(kInstallerFileName) + " is a directory: put the installer program there under that name";
+    }
+  }
+  for (const TreeEntry& entry : tree.entries) {
+    const std::size_t slash = entry.memberName.rfind('/');
+    if (!entry.isDirectory && slash != std::string::npos &&
+        CaseInsensitiveKey(entry.memberName.substr(slash + 1)) == key) {
+      return missing + ". " + Quoted(entry.memberName) + " lies below the root: give the directory that holds it " +
+             "as the runtime directory, or move it up";
+    }
+  }
+  return missing + ": put the installer program there under that name";
 }
 
 }  // namespace
@@ -112,13 +147,10 @@ bool ListRuntimeTree(const std::filesystem::path& root, RuntimeTree* tree, std::
   const bool hasInstaller = std::any_of(tree->entries.begin(), tree->entries.end(), [](const TreeEntry& entry) {
     return !entry.isDirectory && entry.memberName == kInstallerFileName;
   });
-  if (!hasInstaller) {
-    refusals->push_back(std::string("the tree has no regular file \"") + kInstallerFileName +
-                        "\" at its root; the bootstrap starts that program");
-  }
+  if (!hasInstaller) refusals->push_back(MissingInstallerRefusal(*tree));
   if (tree->archiveSize > kMaxArchiveSize) {
     refusals->push_back("the archive would be " + std::to_string(tree->archiveSize) +
-                        " bytes; the package holds at most 4 GiB - 1");
+                        " bytes; the package holds at most 4 GiB - 1: leave large files out and ship them beside the setup");
   }
   return refusals->empty();
 }

@@ -139,6 +139,43 @@ TEST_F(PackCommandTest, InstallerThatIsNoProgramIsRefusedWithItsReason) {
   }
 }
 
+// A runtime directory that is not there is named as such, not taken for a tree the bootstrap
+// could not unpack.
+TEST_F(PackCommandTest, MissingRuntimeDirectoryIsNamedAsSuch) {
+  tree_.Write("file", "x");
+  for (const char* name : {"missing", "file"}) {
+    EXPECT_EQ(Run({tree_.root / name, "--package-only", tree_.root / "out.bin"}), 1);
+    EXPECT_NE(errors_.find("the runtime directory " + (tree_.root / name).string() +
+                           (name == std::string("file") ? " is not a directory" : " does not exist") +
+                           "; give the directory that holds QuillmarInstaller.exe"),
+              std::string::npos)
+        << errors_;
+    EXPECT_EQ(errors_.find("cannot be packed"), std::string::npos) << errors_;
+    EXPECT_FALSE(std::filesystem::exists(tree_.root / "out.bin"));
+  }
+}
+
+// Every refusal also goes to OUT.refused.txt, however few; a pack that succeeds removes a list
+// left from an earlier run, which no longer tells the truth.
+TEST_F(PackCommandTest, RefusalListBesideTheOutputHoldsEveryRefusalUntilThePackSucceeds) {
+  tree_.Write("runtime/setup.exe", "MZ");
+  const std::filesystem::path output = tree_.root / "out.bin";
+  const std::filesystem::path list = tree_.root / "out.bin.refused.txt";
+  EXPECT_EQ(Run({tree_.root / "runtime", "--package-only", output}), 1);
+  EXPECT_NE(errors_.find("(1 entry)"), std::string::npos) << errors_;
+  EXPECT_NE(errors_.find("(the list is also in " + list.string() + ")"), std::string::npos) << errors_;
+  std::ifstream file(list);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  file.close();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("the tree has no regular file \"QuillmarInstaller.exe\"", 0), 0u) << lines[0];
+
+  tree_.Write("runtime/QuillmarInstaller.exe", test::MinimalPe());
+  EXPECT_EQ(Run({tree_.root / "runtime", "--package-only", output}), 0) << errors_;
+  EXPECT_FALSE(std::filesystem::exists(list));
+}
+
 TEST_F(PackCommandTest, PackageOnlyWritesThePackageAndASummary) {
   tree_.Write("runtime/QuillmarInstaller.exe", test::MinimalPe() + std::string(10000, 'x'));
   tree_.Write("runtime/数据/a.txt", "abc");
@@ -303,6 +340,7 @@ struct ElevationCase {
   std::vector<std::filesystem::path> options;
   std::string setupLevel;
   std::string message;  // a part of the notes and summary
+  bool onStandardError = false;  // a warning rather than a note or the summary
 };
 
 class PackElevationTest : public PackWithStubTest, public ::testing::WithParamInterface<ElevationCase> {};
@@ -315,7 +353,7 @@ TEST_P(PackElevationTest, SetupAsksForWhatTheInstallerNeeds) {
   arguments.insert(arguments.end(), c.options.begin(), c.options.end());
   ASSERT_EQ(Run(arguments), 0) << errors_;
   EXPECT_EQ(ImageExecutionLevel(ReadBytes(setup)), c.setupLevel);
-  EXPECT_NE(output_.find(c.message), std::string::npos) << output_;
+  EXPECT_NE((c.onStandardError ? errors_ : output_).find(c.message), std::string::npos) << output_ << errors_;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -327,7 +365,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "note: the setup asks for requireAdministrator, as QuillmarInstaller.exe's manifest does"},
         ElevationCase{"InstallerHighestAvailable", "highestAvailable", {}, "highestAvailable",
                       "asks for the highest available rights"},
-        ElevationCase{"AsInvokerOverrides", "requireAdministrator", {"--as-invoker"}, "asInvoker", "error 740"},
+        ElevationCase{"AsInvokerOverrides", "requireAdministrator", {"--as-invoker"}, "asInvoker",
+                      "quillmar-pack: warning: QuillmarInstaller.exe's manifest asks for requireAdministrator, but "
+                      "--as-invoker keeps the setup from asking: started without administrator rights it cannot start the "
+                      "installer (error 740", true},
         ElevationCase{"RequireAdminOverrides", "", {"--require-admin"}, "requireAdministrator",
                       ", asks for administrator rights"}),
     [](const ::testing::TestParamInfo<ElevationCase>& info) { return std::string(info.param.label); });

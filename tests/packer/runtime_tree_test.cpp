@@ -209,5 +209,68 @@ INSTANTIATE_TEST_SUITE_P(
                       CasePairCase{"𐐀", "𐐨", false},           // outside the BMP: surrogates have no case
                       CasePairCase{"数据", "數據", false}));
 
+// Each refusal says what to do about it, and a name that a terminal would act on or could not
+// show is printed with its bytes escaped.
+struct RemedyCase {
+  const char* label;
+  std::vector<std::string> files;  // written with content "x" ('/'-terminated: a directory)
+  std::string link;                // when not empty: a symbolic link of this name to the first file
+  std::string expected;            // one refusal holds this
+};
+
+class RefusalRemedy : public ::testing::TestWithParam<RemedyCase> {};
+
+TEST_P(RefusalRemedy, SaysWhatToDo) {
+  const RemedyCase& c = GetParam();
+  TempTree tree;
+  for (const std::string& name : c.files) {
+    if (name.back() == '/') {
+      tree.MakeDirectory(name);
+    } else {
+      tree.Write(name, "x");
+    }
+    const std::filesystem::path made = tree.At(name.back() == '/' ? name.substr(0, name.size() - 1) : name);
+    if (!std::filesystem::exists(made)) GTEST_SKIP() << "this file system cannot hold " << name;
+  }
+  std::size_t entries = 0;
+  for (auto it = std::filesystem::recursive_directory_iterator(tree.root); it != std::filesystem::recursive_directory_iterator(); ++it) ++entries;
+  if (entries < c.files.size()) GTEST_SKIP() << "this file system holds two of the names as one";
+  if (!c.link.empty()) {
+    std::error_code error;
+    std::filesystem::create_symlink(tree.At(c.files[0]), tree.At(c.link), error);
+    if (error) GTEST_SKIP() << "this system makes no symbolic links: " << error.message();
+  }
+  RuntimeTree listing;
+  std::vector<std::string> refusals;
+  EXPECT_FALSE(ListRuntimeTree(tree.root, &listing, &refusals));
+  EXPECT_TRUE(AnyRefusalContains(refusals, c.expected)) << Joined(refusals);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RefusalRemedy,
+    ::testing::Values(
+        RemedyCase{"InstallerInOtherCase", {"quillmarinstaller.exe"}, "",
+                   "at its root; the bootstrap starts that program. \"quillmarinstaller.exe\" differs from it only in "
+                   "letter case: rename it to QuillmarInstaller.exe"},
+        RemedyCase{"InstallerIsADirectory", {"QuillmarInstaller.exe/"}, "",
+                   "\"QuillmarInstaller.exe\" is a directory: put the installer program there under that name"},
+        RemedyCase{"InstallerBelowTheRoot", {"bin/QuillmarInstaller.exe"}, "",
+                   "\"bin/QuillmarInstaller.exe\" lies below the root: give the directory that holds it as the runtime "
+                   "directory, or move it up"},
+        RemedyCase{"NoInstaller", {"setup.exe"}, "",
+                   "at its root; the bootstrap starts that program: put the installer program there under that name"},
+        RemedyCase{"Link", {"QuillmarInstaller.exe", "data.txt"}, "link.txt",
+                   "\"link.txt\": is a symbolic link; the bootstrap unpacks only directories and regular files: copy the "
+                   "link's target in its place"},
+        RemedyCase{"NamesDifferingInCase", {"QuillmarInstaller.exe", "Read.txt", "read.txt"}, "",
+                   "only in letter case, which Windows does not tell apart; rename one of the two"},
+        RemedyCase{"NameWindowsChanges", {"QuillmarInstaller.exe", "trail."}, "",
+                   "ends in a dot or blank, which Windows strips from file names; rename it to a name Windows keeps"},
+        RemedyCase{"ControlCharacterEscaped", {"QuillmarInstaller.exe", "a\x01" "b"}, "",
+                   "\"a\\x01b\": cannot be unpacked on Windows: it holds a control character (code 1); rename it"},
+        RemedyCase{"InvalidByteEscaped", {"QuillmarInstaller.exe", "\xff.txt"}, "",
+                   "\"\\xff.txt\": cannot be unpacked on Windows: it is not valid UTF-8; rename it"}),
+    [](const ::testing::TestParamInfo<RemedyCase>& info) { return std::string(info.param.label); });
+
 }  // namespace
 }  // namespace quillmar

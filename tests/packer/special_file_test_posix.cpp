@@ -17,7 +17,8 @@ TEST(SpecialFileTest, NamedPipeIsRefused) {
   std::vector<std::string> refusals;
   EXPECT_FALSE(ListRuntimeTree(tree.root, &listing, &refusals));
   ASSERT_EQ(refusals.size(), 1u);
-  EXPECT_EQ(refusals[0], "\"pipe\": is a special file (device, pipe or socket); the bootstrap unpacks only directories and regular files");
+  EXPECT_EQ(refusals[0], "\"pipe\": is a special file (device, pipe or socket); the bootstrap unpacks only directories "
+                        "and regular files: remove it from the tree (the installer can make it when it runs)");
 }
 
 }  // namespace
