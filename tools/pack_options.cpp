@@ -55,15 +55,19 @@ std::string PackHelpText() {
   return PackUsageText() + std::string(
          "\n"
          "Packs RUNTIME_DIR, which must hold ") + kInstallerFileName + std::string(
-         " at its root, into a copy of the bootstrap stub\n"
-         "as its package resource, giving one setup exe. Everything is checked before any compression.\n"
+         " (a Windows program, x64 or x86) at its\n"
+         "root, into a copy of the bootstrap stub as its package resource, giving one setup exe. Everything is\n"
+         "checked before any compression; what the bootstrap could not unpack faithfully is refused, each entry\n"
+         "with its reason and what to do, on standard error (the first 100) and in OUT.refused.txt beside the\n"
+         "output (all of them).\n"
          "\n"
          "  -o, --output FILE       the setup exe to write (also -o=FILE, --output=FILE)\n"
          "  --package-only FILE     write only the package (header and zlib stream), no exe\n"
          "  --stub FILE             the bootstrap stub to copy (default: quillmar-bootstrap.exe beside this\n"
          "                          program, in ../share/quillmar/, or in the build tree's windows preset)\n"
          "  --require-admin         the setup asks for administrator rights (manifest requireAdministrator)\n"
-         "  --as-invoker            the setup never asks for elevation (manifest asInvoker)\n"
+         "  --as-invoker            the setup never asks for elevation (manifest asInvoker); a warning when the\n"
+         "                          installer's own manifest asks for more\n"
          "                          default: the level that ") + kInstallerFileName + std::string(
          "'s own manifest asks for\n"
          "  --icon FILE.ico         the setup's icon (icon group 1, also the splash picture)\n"
@@ -72,7 +76,7 @@ std::string PackHelpText() {
          "                          OriginalFilename (FileVersion and ProductVersion: up to four numbers a.b.c.d)\n"
          "  --best                  one thread, libdeflate's strongest level: a little smaller, much slower\n"
          "  --threads N             compress on N threads (default: one per core); the output is the same\n"
-         "  --quiet                 print errors only\n"
+         "  --quiet                 print errors and warnings only\n"
          "  --list SETUP.exe        show the package header and every entry of a setup exe\n"
          "  --verify SETUP.exe      check a setup exe silently: exit 0 when the bootstrap would unpack it\n"
          "  --extract SETUP.exe DIR unpack a setup exe's tree into the new or empty directory DIR\n"
@@ -82,7 +86,8 @@ std::string PackHelpText() {
          "  -h, --help              this text\n"
          "  --version               the packer's version\n"
          "\n"
-         "Progress goes to standard error when it is a terminal; a one-line summary to standard output.\n"
+         "Progress goes to standard error when it is a terminal, errors and warnings too; notes and a one-line\n"
+         "summary to standard output.\n"
          "Exit codes: 0 done; 1 the runtime tree, the stub or another input was refused, or reading or\n"
          "writing failed; 2 a wrong command line.\n");
 }

@@ -54,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{{"-h"}, PackMode::kHelp, "", false, ElevationChoice::kFromInstaller},
         AcceptedCase{{"--version"}, PackMode::kVersion, "", false, ElevationChoice::kFromInstaller},
         AcceptedCase{{"--list", "Setup.exe"}, PackMode::kList, "", false, ElevationChoice::kFromInstaller},
-        AcceptedCase{{"--extract=Setup.exe", "out"}, PackMode::kExtract, "", false, ElevationChoice::kFromInstaller}));
+        AcceptedCase{{"--extract=Setup.exe", "out"}, PackMode::kExtract, "", false, ElevationChoice::kFromInstaller},
+        AcceptedCase{{"--verify", "Setup.exe", "--quiet"}, PackMode::kVerify, "", false, ElevationChoice::kFromInstaller}));
 
 struct RefusedCase {
   Arguments arguments;
@@ -89,6 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{{"a", "b", "-o", "x.exe"}, "more than one runtime directory"},
                       RefusedCase{{"--list", "Setup.exe", "-o", "x"}, "--list takes no other option"},
                       RefusedCase{{"--extract", "Setup.exe"}, "needs a target directory"},
+                      RefusedCase{{"--verify", "Setup.exe", "other.exe"}, "unexpected argument other.exe"},
+                      RefusedCase{{"--verify", "Setup.exe", "--list", "x.exe"}, "takes no other option"},
                       RefusedCase{{"--help", "dir"}, "unexpected argument dir"},
                       RefusedCase{{"dir", "-o", "a.exe", "--version-info", "Colour=blue"}, "KEY=VALUE with KEY one of"},
                       RefusedCase{{"dir", "-o", "a.exe", "--version-info", "FileVersion=2.x"}, "up to four numbers"},
