@@ -40,6 +40,11 @@ std::string DisplayName(std::string_view name) {
   return out;
 }
 
-std::string QuotedName(std::string_view name) { return "\"" + DisplayName(name) + "\""; }
+std::string QuotedName(std::string_view name) {
+  std::string quoted(1, '"');
+  quoted += DisplayName(name);
+  quoted += '"';
+  return quoted;
+}
 
 }  // namespace quillmar
