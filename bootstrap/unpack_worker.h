@@ -26,7 +26,8 @@ struct WorkerContext {
   ThreadId mainThread;                    // receives kUnpackDoneMessage when the splash does not exist
 };
 
-// Finds the package, checks its header, inflates and extracts it, logging each step; ends by
+// Finds the package, decodes it and checks its whole archive (package_decoding.h), then
+// extracts it, logging each step; ends by
 // posting kUnpackDoneMessage exactly once on every path. A heap request that fails on the way
 // ends the steps with "[error] out of memory" and the success flag false.
 void UnpackWorker(WorkerContext& context);

@@ -12,8 +12,12 @@
 
 #include "bootstrap/driver.h"
 #include "bootstrap/package_format.h"
+#include "bootstrap/unpack_worker.h"
 #include "platform/process_arguments_posix.h"
 #include "platform/resource_table_posix.h"
+#include "platform/user_interface.h"
+#include "tests/archive/ustar_writer.h"
+#include "tests/bootstrap/test_package.h"
 #include "tests/packer/damaged_packages.h"
 #include "tools/pack_command.h"
 
@@ -32,7 +36,7 @@ std::string LogFor(RefusalStep step) {
   return log + (step == RefusalStep::kArchive ? "[error] tar extract failed\r\n" : "[boot] extract ok\r\n");
 }
 
-class VerifyAgreementTest : public ::testing::TestWithParam<DamagedPackage> {
+class VerifyAgreementTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/quillmar-agreement-XXXXXX";
@@ -49,7 +53,9 @@ class VerifyAgreementTest : public ::testing::TestWithParam<DamagedPackage> {
   std::filesystem::path temp_;
 };
 
-TEST_P(VerifyAgreementTest, WorkerStopsWhereThePackerSaysItWould) {
+class VerifyAgreementTable : public VerifyAgreementTest, public ::testing::WithParamInterface<DamagedPackage> {};
+
+TEST_P(VerifyAgreementTable, WorkerStopsWhereThePackerSaysItWould) {
   const DamagedPackage& c = GetParam();
   const std::filesystem::path file = temp_.string() + ".bin";
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()),
@@ -73,7 +79,32 @@ TEST_P(VerifyAgreementTest, WorkerStopsWhereThePackerSaysItWould) {
   EXPECT_EQ(log.str().rfind(LogFor(c.step), 0), 0u) << log.str();
 }
 
-INSTANTIATE_TEST_SUITE_P(Damage, VerifyAgreementTest, ::testing::ValuesIn(test::DamagedPackages()),
+// The worker walks the whole archive before it writes: a member refused late in the archive
+// leaves the runtime directory as it was, not with the members before it written.
+TEST_F(VerifyAgreementTest, ArchiveRefusedLateWritesNothing) {
+  std::string tar;
+  test::AppendEntry(&tar, "QuillmarInstaller.exe", "MZ");
+  test::AppendEntry(&tar, "first.txt", "written by an extraction that checks as it goes");
+  test::AppendEntry(&tar, "aux.txt", "a device");
+  test::AppendEndMarker(&tar);
+  const std::vector<std::uint8_t> package = test::BuildTestPackage(std::vector<std::uint8_t>(tar.begin(), tar.end()));
+  SetDataResourceForTesting(kPackageResourceId, package.data(), static_cast<std::uint32_t>(package.size()), true);
+  const std::filesystem::path runtime = temp_ / "runtime";
+  std::filesystem::create_directory(runtime);
+  ModuleHandle module = nullptr;
+  WindowHandle splash = nullptr;
+  std::atomic<std::int32_t> progress{0};
+  const WideString runtimeDirectory = runtime.u16string();
+  std::atomic<bool> succeeded{false};
+  WorkerContext context{module, splash, progress, runtimeDirectory, succeeded, PrepareMessageQueue()};
+  UnpackWorker(context);
+  PumpMessagesUntil(kUnpackDoneMessage);
+  EXPECT_FALSE(succeeded.load());
+  EXPECT_EQ(progress.load(), 5);
+  EXPECT_TRUE(std::filesystem::is_empty(runtime));
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, VerifyAgreementTable, ::testing::ValuesIn(test::DamagedPackages()),
                          [](const ::testing::TestParamInfo<DamagedPackage>& info) { return info.param.label; });
 
 }  // namespace
