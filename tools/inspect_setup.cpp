@@ -18,9 +18,10 @@
 namespace quillmar {
 namespace {
 
+// A path for a message, control characters and invalid bytes escaped.
 std::string Text(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
+  return DisplayPath(std::string(text.begin(), text.end()));
 }
 
 std::string WideToUtf8Text(const std::u16string& text) {

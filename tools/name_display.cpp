@@ -19,9 +19,8 @@ void AppendEscapedBytes(std::string_view bytes, std::string* out) {
 
 bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
-}  // namespace
-
-std::string DisplayName(std::string_view name) {
+// The name with the escapes described in name_display.h; '\' escaped only when asked.
+std::string Display(std::string_view name, bool escapeBackslash) {
   std::string out;
   out.reserve(name.size());
   std::size_t position = 0;
@@ -31,7 +30,7 @@ std::string DisplayName(std::string_view name) {
     const std::string_view sequence = name.substr(start, position - start);
     if (c == kMalformedUtf8 || IsControl(c)) {
       AppendEscapedBytes(sequence, &out);
-    } else if (c == U'\\') {
+    } else if (c == U'\\' && escapeBackslash) {
       out += "\\\\";
     } else {
       out += sequence;
@@ -39,6 +38,12 @@ std::string DisplayName(std::string_view name) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string DisplayName(std::string_view name) { return Display(name, true); }
+
+std::string DisplayPath(std::string_view path) { return Display(path, false); }
 
 std::string QuotedName(std::string_view name) {
   std::string quoted(1, '"');

@@ -13,6 +13,9 @@ namespace quillmar {
 // else, non-ASCII letters included, stays as it is.
 std::string DisplayName(std::string_view name);
 
+// A path as DisplayName shows a name, but with '\' as it is (the Windows separator).
+std::string DisplayPath(std::string_view path);
+
 // DisplayName in double quotes.
 std::string QuotedName(std::string_view name);
 

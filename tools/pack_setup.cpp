@@ -11,6 +11,7 @@
 #include "tools/icon_file.h"
 #include "tools/installer_image.h"
 #include "tools/manifest_execution_level.h"
+#include "tools/name_display.h"
 #include "tools/output_file.h"
 #include "tools/package_builder.h"
 #include "tools/runtime_tree.h"
@@ -26,9 +27,10 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
 using Clock = std::chrono::steady_clock;
 
+// A path for a message, control characters and invalid bytes escaped.
 std::string Text(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
+  return DisplayPath(std::string(text.begin(), text.end()));
 }
 
 double Megabytes(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }

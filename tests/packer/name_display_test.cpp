@@ -26,6 +26,7 @@ TEST(NameDisplayTest, EscapesWhatATerminalWouldActOnOrCouldNotShow) {
   };
   for (const auto& c : cases) EXPECT_EQ(DisplayName(c.name), c.shown) << c.shown;
   EXPECT_EQ(QuotedName("a\x02"), "\"a\\x02\"");
+  EXPECT_EQ(DisplayPath("C:\\setups\\new\x01\xff"), "C:\\setups\\new\\x01\\xff");
 }
 
 }  // namespace

@@ -153,6 +153,9 @@ TEST_F(PackCommandTest, MissingRuntimeDirectoryIsNamedAsSuch) {
     EXPECT_EQ(errors_.find("cannot be packed"), std::string::npos) << errors_;
     EXPECT_FALSE(std::filesystem::exists(tree_.root / "out.bin"));
   }
+  EXPECT_EQ(Run({tree_.root / "gone\x01", "--package-only", tree_.root / "out.bin"}), 1);
+  EXPECT_NE(errors_.find("gone\\x01 does not exist"), std::string::npos) << errors_;
+  EXPECT_EQ(errors_.find('\x01'), std::string::npos) << errors_;
 }
 
 // Every refusal also goes to OUT.refused.txt, however few; a pack that succeeds removes a list
