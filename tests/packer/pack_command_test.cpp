@@ -131,7 +131,7 @@ TEST_F(PackCommandTest, InstallerThatIsNoProgramIsRefusedWithItsReason) {
       continue;
     }
     EXPECT_EQ(code, 1);
-    EXPECT_NE(errors_.find(tree_.At("runtime/QuillmarInstaller.exe").string() + " cannot be the installer: " + c.reason),
+    EXPECT_NE(errors_.find((tree_.root / "runtime" / "QuillmarInstaller.exe").string() + " cannot be the installer: " + c.reason),
               std::string::npos)
         << errors_;
     EXPECT_NE(errors_.find("Put the installer program itself (an x64 or x86 .exe) at the root"), std::string::npos) << errors_;

@@ -223,18 +223,29 @@ class RefusalRemedy : public ::testing::TestWithParam<RemedyCase> {};
 TEST_P(RefusalRemedy, SaysWhatToDo) {
   const RemedyCase& c = GetParam();
   TempTree tree;
-  for (const std::string& name : c.files) {
-    if (name.back() == '/') {
-      tree.MakeDirectory(name);
-    } else {
-      tree.Write(name, "x");
+  try {
+    for (const std::string& name : c.files) {
+      if (name.back() == '/') {
+        tree.MakeDirectory(name);
+      } else {
+        tree.Write(name, "x");
+      }
     }
-    const std::filesystem::path made = tree.At(name.back() == '/' ? name.substr(0, name.size() - 1) : name);
-    if (!std::filesystem::exists(made)) GTEST_SKIP() << "this file system cannot hold " << name;
+  } catch (const std::exception& error) {
+    GTEST_SKIP() << "this system cannot name such a file: " << error.what();
   }
-  std::size_t entries = 0;
-  for (auto it = std::filesystem::recursive_directory_iterator(tree.root); it != std::filesystem::recursive_directory_iterator(); ++it) ++entries;
-  if (entries < c.files.size()) GTEST_SKIP() << "this file system holds two of the names as one";
+  // Skipped where the file system changes a name (drops a trailing dot) or holds two as one.
+  std::vector<std::string> held;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(tree.root)) {
+    const std::u8string name = item.path().lexically_relative(tree.root).generic_u8string();
+    held.emplace_back(std::string(name.begin(), name.end()) + (item.is_directory() ? "/" : ""));
+  }
+  for (const std::string& name : c.files) {
+    if (std::find(held.begin(), held.end(), name) == held.end() &&
+        std::find(held.begin(), held.end(), name + "/") == held.end()) {
+      GTEST_SKIP() << "this file system does not hold the name " << name << " as it is";
+    }
+  }
   if (!c.link.empty()) {
     std::error_code error;
     std::filesystem::create_symlink(tree.At(c.files[0]), tree.At(c.link), error);
