@@ -80,7 +80,10 @@ bool OpenSetup(const PackOptions& options, OpenedSetup* setup) {
 // The refusal of a setup whose package the bootstrap would refuse; 0 when it accepts it.
 int RefusalOf(const PackOptions& options, const OpenedSetup& setup) {
   const std::string refusal = PackageRefusalText(setup.package, setup.decoded);
-  return refusal.empty() ? 0 : Fail(Text(options.setup) + ": " + refusal);
+  if (refusal.empty()) return 0;
+  const bool noPackage = setup.isPackageFile && setup.decoded.decoding.verdict == PackageVerdict::kBadHeader;
+  return Fail(Text(options.setup) + ": " + (noPackage ? "it is neither a setup exe (no MZ header) nor a package: " : "") +
+              refusal);
 }
 
 }  // namespace
@@ -91,6 +94,7 @@ int ListSetup(const PackOptions& options) {
   const PackageDecoding& decoding = setup.decoded.decoding;
   const PackageHeader& header = decoding.header;
   const std::vector<std::uint8_t>& package = setup.package;
+  if (setup.isPackageFile && decoding.verdict == PackageVerdict::kBadHeader) return RefusalOf(options, setup);
   std::printf("%s: %s, %zu bytes\n", Text(options.setup).c_str(),
               setup.isPackageFile ? "package file" : "package RT_RCDATA 101", package.size());
   if (decoding.verdict != PackageVerdict::kBadHeader) {

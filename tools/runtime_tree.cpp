@@ -60,7 +60,8 @@ void WalkDirectory(Walk& walk, const std::filesystem::path& directory, const std
 
     const std::filesystem::file_status status = std::filesystem::symlink_status(child, error);
     if (error) {
-      walk.refusals->push_back(Quoted(name) + ": cannot be examined: " + error.message());
+      walk.refusals->push_back(Quoted(name) + ": cannot be examined: " + error.message() +
+                               "; make it readable for the packer");
       continue;
     }
     TreeEntry entry{name, false, 0, child};
@@ -74,7 +75,8 @@ void WalkDirectory(Walk& walk, const std::filesystem::path& directory, const std
     } else if (std::filesystem::is_regular_file(status)) {
       entry.size = std::filesystem::file_size(child, error);
       if (error) {
-        walk.refusals->push_back(Quoted(name) + ": cannot be examined: " + error.message());
+        walk.refusals->push_back(Quoted(name) + ": cannot be examined: " + error.message() +
+                               "; make it readable for the packer");
         continue;
       }
       if (entry.size > kMaxFileSize) {
