@@ -6,8 +6,8 @@
 
 namespace quillmar {
 
-// kAllocate: the large zeroed buffer; kHeapRequest: a heap request made inside an escapable run
-// (failure_escape.h), which takes the failure exit as a refused allocation does; kWaitForChild:
+// kAllocate: the large zeroed buffer; kHeapRequest: any heap request of the program's own
+// operator new (dead_end.h), which then reaches its thread's dead end; kWaitForChild:
 // the wait for a started child (which goes on running); kChildExitCode: the query of an ended
 // child's exit code.
 enum class FaultPoint {
@@ -18,6 +18,10 @@ enum class FaultPoint {
 // From now on, the `nth` call (1-based) at `point` fails; 0 disarms the point. Counting starts
 // afresh at every arming.
 void ArmFault(FaultPoint point, std::uint64_t nth);
+
+// From now on, the `nth` call (1-based) at `point` and every call after it fail: the system
+// that ran out for good.
+void ArmFaultFrom(FaultPoint point, std::uint64_t nth);
 
 // Calls counted at `point` since it was armed.
 std::uint64_t FaultCalls(FaultPoint point);

@@ -69,10 +69,13 @@ void CloseLogStream(LogStream stream) {
 }
 
 void WriteLogStreamLine(LogStream stream, const char* text) {
-  std::string line = text;
-  line += "\r\n";
-  ssize_t ignored = write(static_cast<int>(reinterpret_cast<intptr_t>(stream) - 1), line.data(), line.size());
-  (void)ignored;
+  LogLineBytes line;
+  ComposeLogLine(text, &line);
+  int descriptor = static_cast<int>(reinterpret_cast<intptr_t>(stream) - 1);
+  for (int part = 0; part < line.partCount; ++part) {
+    ssize_t ignored = write(descriptor, line.parts[part].data, line.parts[part].size);
+    (void)ignored;
+  }
 }
 
 }  // namespace quillmar

@@ -55,10 +55,13 @@ void CloseLogStream(LogStream stream) {
 }
 
 void WriteLogStreamLine(LogStream stream, const char* text) {
-  std::string line = text;
-  line += "\r\n";
-  DWORD written = 0;
-  WriteFile(static_cast<HANDLE>(stream), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  LogLineBytes line;
+  ComposeLogLine(text, &line);
+  for (int part = 0; part < line.partCount; ++part) {
+    DWORD written = 0;
+    WriteFile(static_cast<HANDLE>(stream), line.parts[part].data, static_cast<DWORD>(line.parts[part].size), &written,
+              nullptr);
+  }
 }
 
 }  // namespace quillmar
