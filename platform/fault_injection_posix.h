@@ -26,6 +26,14 @@ void ArmFaultFrom(FaultPoint point, std::uint64_t nth);
 // Calls counted at `point` since it was armed.
 std::uint64_t FaultCalls(FaultPoint point);
 
+// The first and the last call number (0 when none) counted at `point` on threads other than the
+// one that armed it: where a worker's calls lie among a run's.
+struct FaultCallSpan {
+  std::uint64_t first;
+  std::uint64_t last;
+};
+FaultCallSpan FaultCallsOffArmingThread(FaultPoint point);
+
 // Disarms every point.
 void DisarmAllFaults();
 
