@@ -57,6 +57,7 @@ int RunBootstrap(ModuleHandle module) {
   DeclarePerMonitorDpiAwareness();
   OpenBootLog();
   LogLine(kBootLogFirstLine);
+  RemoveStaleBootLogs();
 
   // The splash paints this value from its first paint on: 0 until the worker has inflated.
   std::atomic<std::int32_t> progress{0};

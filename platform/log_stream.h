@@ -28,6 +28,14 @@ constexpr size_t kLogInspectionLimit = 4096;
 LogOpenResult OpenLogStream(const WideString& path, bool (*isEarlierLog)(const std::string& content),
                             LogStream* stream);
 
+// Removes the file at `path` when it is a log of an earlier run that nobody writes any more: it
+// is opened as OpenLogStream opens an existing file (never through a link; a plain file with a
+// single name that nobody else holds and whose first bytes `isEarlierLog` accepts) and deleted
+// as that open file (Windows: CreateFileW with DELETE access, shared for reading only, then the
+// delete disposition on that handle; POSIX: the flock held while the name, found to lead to the
+// very file examined, is unlinked). True when it was removed.
+bool RemoveEarlierLog(const WideString& path, bool (*isEarlierLog)(const std::string& content));
+
 // Closes the log file; nothing for null.
 void CloseLogStream(LogStream stream);
 
