@@ -6,6 +6,7 @@
 #include "platform/file_system.h"
 #include "platform/pause.h"
 #include "platform/tree_node.h"
+#include "platform/zeroed_memory.h"
 
 namespace quillmar {
 namespace {
@@ -63,7 +64,9 @@ struct RemovalLevel {
 };
 
 // The removal's working storage, fixed, so that a removal requests no memory: the one at the
-// end of a run comes after the installer's launch, when nothing may. One removal at a time.
+// end of a run comes after the installer's launch, when nothing may. Taken from the system's
+// zeroed pages (not the heap) by the first removal of the process, which a run makes when it
+// takes its runtime directory, and kept; one removal at a time uses it.
 struct RemovalStorage {
   RemovalLevel levels[kMaxRemovalDepth];  // the open directories, outermost first
   unsigned char names[kRemovalNameBytes]; // the names of levels[1 ..], one after the other
@@ -71,7 +74,7 @@ struct RemovalStorage {
   TreeEntryName finished;                 // the name of a directory about to be deleted
 };
 
-RemovalStorage g_removal;
+RemovalStorage* g_removal = nullptr;
 std::atomic_flag g_removalBusy = ATOMIC_FLAG_INIT;
 
 bool RemoveWithStorage(const WideString& directory, RemovalStorage& storage) {
@@ -144,7 +147,8 @@ bool RemoveWithStorage(const WideString& directory, RemovalStorage& storage) {
 
 bool TryRemoveTree(const WideString& directory) {
   while (g_removalBusy.test_and_set(std::memory_order_acquire)) PauseMilliseconds(1);
-  bool complete = RemoveWithStorage(directory, g_removal);
+  if (g_removal == nullptr) g_removal = reinterpret_cast<RemovalStorage*>(AllocateZeroedBuffer(sizeof(RemovalStorage)));
+  bool complete = g_removal != nullptr && RemoveWithStorage(directory, *g_removal);
   g_removalBusy.clear(std::memory_order_release);
   return complete;
 }

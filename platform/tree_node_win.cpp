@@ -125,7 +125,7 @@ void CloseTreeNode(TreeNode* node) {
 }
 
 TreeRootOpen OpenTreeRoot(const WideString& path, TreeNode* node) {
-  static wchar_t name[32768 + 8];  // the longest path the system takes; used by the main thread alone
+  wchar_t name[32768 + 8];  // the longest path the system takes
   if (!ToSystemPathInto(path, name, sizeof(name) / sizeof(name[0]))) return TreeRootOpen::kFailed;
   HANDLE handle = INVALID_HANDLE_VALUE;
   for (ACCESS_MASK access : {kNodeAccess, kDeleteAccess}) {
