@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/path_operations.h"
 #include "bootstrap/driver.h"
 #include "bootstrap/package_container.h"
 #include "platform/directory_lock.h"
@@ -125,6 +126,9 @@ TEST_F(DriverTest, CompressedLengthBeyondTheResourceIsAnInflateFailure) {
 
 TEST_F(DriverTest, OutputBufferThatCannotBeHadIsAnInflateFailure) {
   Embed(InstallerPackage(0));
+  // The tree removal takes its storage from the same zeroed pages, once per process: a first
+  // removal takes it, so the refused call is the output buffer's.
+  RemoveTree(FromNativePath((temp_ / "nothing").string()));
   ArmFault(FaultPoint::kAllocate, 1);
   EXPECT_EQ(Run(), 1);
   EXPECT_EQ(Log(), LogOf({"[boot] Quillmar single-file bootstrap start", "[boot] package loaded",
