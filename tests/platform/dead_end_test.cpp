@@ -36,10 +36,12 @@ thread_local ThreadRecord* t_record = nullptr;
   EndCurrentThread();
 }
 
+// Where the allocation's result goes, so that the compiler cannot leave the request out.
+char* volatile g_kept = nullptr;
+
 void AllocateTooMuch() {
   volatile std::size_t huge = std::size_t{1} << 62;  // more than any heap gives
-  char* memory = new char[huge];
-  memory[0] = 1;
+  g_kept = new char[huge];
 }
 
 void AskForTooLongAString() {
