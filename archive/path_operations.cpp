@@ -1,8 +1,12 @@
 #include "archive/path_operations.h"
 
+#include <atomic>
+#include <cstring>
+
 #include "platform/file_system.h"
 #include "platform/pause.h"
 #include "platform/tree_node.h"
+#include "platform/zeroed_memory.h"
 
 namespace quillmar {
 namespace {
@@ -41,64 +45,111 @@ void CreateParentDirectories(const WideString& path) {
 
 namespace {
 
-// One directory of the tree being removed: held open while its entries go.
-struct OpenLevel {
-  TreeNode node;                     // the directory itself
-  WideString name;                   // its name in the level above (the top: its path)
-  std::vector<WideString> entries;   // what it held when it was listed
-  size_t next;                       // the entry to handle next
-};
-
 // Pauses between the passes of RemoveTree while a directory is still in use by a process that
 // is ending (a console host whose current directory it was, a file still closing): about 1.3 s
 // in all.
 constexpr std::uint32_t kRetryPausesMs[] = {10, 20, 40, 80, 160, 320, 640};
 
-}  // namespace
+// How deep a removal reaches, and how many bytes the names on the way down may take in all
+// (the longest path Windows takes is 32767 UTF-16 units, so no deeper tree is made there). What
+// lies deeper stays.
+constexpr std::size_t kMaxRemovalDepth = 16384;
+constexpr std::size_t kRemovalNameBytes = std::size_t{1} << 16;
 
-bool TryRemoveTree(const WideString& directory) {
+// One directory of the tree being removed: held open while its entries go.
+struct RemovalLevel {
+  TreeNode node;           // the directory itself
+  std::uint32_t nameStart; // its name in the level above: where it starts in the name store
+  std::uint32_t nameSize;  // and how many bytes it has
+};
+
+// The removal's working storage, fixed, so that a removal requests no memory: the one at the
+// end of a run comes after the installer's launch, when nothing may. Taken from the system's
+// zeroed pages (not the heap) by the first removal of the process, which a run makes when it
+// takes its runtime directory, and kept; one removal at a time uses it.
+struct RemovalStorage {
+  RemovalLevel levels[kMaxRemovalDepth];  // the open directories, outermost first
+  unsigned char names[kRemovalNameBytes]; // the names of levels[1 ..], one after the other
+  TreeEntryName entry;                    // the entry just read
+  TreeEntryName finished;                 // the name of a directory about to be deleted
+};
+
+RemovalStorage* g_removal = nullptr;
+std::atomic_flag g_removalBusy = ATOMIC_FLAG_INIT;
+
+bool RemoveWithStorage(const WideString& directory, RemovalStorage& storage) {
   TreeNode top;
-  // Nothing there is nothing left; something there that cannot be opened (in use as an ending
-  // process's current directory, say) is something left.
-  if (!OpenTreeNode(directory, &top)) return !IsDirectory(directory) && !IsLink(directory);
+  switch (OpenTreeRoot(directory, &top)) {
+    case TreeRootOpen::kAbsent:
+      return true;  // nothing there is nothing left
+    case TreeRootOpen::kFailed:
+      return false;  // something there that cannot be opened (in use by an ending process, say)
+    case TreeRootOpen::kOpened:
+      break;
+  }
   if (top.kind == NodeKind::kFile) {
     CloseTreeNode(&top);  // not a tree: left as it is
     return true;
   }
   // A link at the tree's own place (planted where the runtime directory goes) goes as a link:
   // the directory it leads to is not ours to empty.
-  if (top.kind == NodeKind::kLink) return DeleteTreeNode(nullptr, directory, &top);
+  if (top.kind == NodeKind::kLink) return DeleteTreeRoot(directory, &top);
 
-  // Depth first with a stack of open levels instead of the call stack, so depth costs heap, not
-  // stack. Every entry is opened relative to the open level that lists it and never through a
-  // link, so a directory swapped for a link meanwhile is removed as that link.
+  // Depth first with a stack of open levels instead of the call stack. Every entry is opened
+  // relative to the open level that lists it and never through a link, so a directory swapped
+  // for a link meanwhile is removed as that link. Each level's read position is the system's,
+  // so entries go while their directory is being read.
   bool complete = true;
-  std::vector<OpenLevel> levels;
-  levels.push_back(OpenLevel{top, directory, {}, 0});
-  if (!ListTreeDirectory(levels.back().node, &levels.back().entries)) complete = false;
-  while (!levels.empty()) {
-    OpenLevel& level = levels.back();
-    if (level.next < level.entries.size()) {
-      WideString name = level.entries[level.next++];
+  std::size_t depth = 1;
+  std::size_t namesUsed = 0;
+  storage.levels[0] = RemovalLevel{top, 0, 0};
+  while (depth > 0) {
+    RemovalLevel& level = storage.levels[depth - 1];
+    TreeRead read = ReadNextTreeEntry(level.node, &storage.entry);
+    if (read == TreeRead::kEntry) {
       TreeNode child;
-      if (!OpenTreeChild(level.node, name, &child)) {
+      if (!OpenTreeEntry(level.node, storage.entry, &child)) {
         complete = false;
         continue;
       }
-      if (child.kind == NodeKind::kDirectory) {
-        std::vector<WideString> entries;
-        if (!ListTreeDirectory(child, &entries)) complete = false;
-        levels.push_back(OpenLevel{child, name, std::move(entries), 0});
-      } else if (!DeleteTreeNode(&level.node, name, &child)) {
-        complete = false;
+      if (child.kind != NodeKind::kDirectory) {
+        if (!DeleteTreeEntry(level.node, storage.entry, &child)) complete = false;
+        continue;
       }
+      if (depth == kMaxRemovalDepth || storage.entry.size > kRemovalNameBytes - namesUsed) {
+        CloseTreeNode(&child);  // deeper than the storage reaches: it stays
+        complete = false;
+        continue;
+      }
+      std::memcpy(storage.names + namesUsed, storage.entry.bytes, storage.entry.size);
+      storage.levels[depth++] =
+          RemovalLevel{child, static_cast<std::uint32_t>(namesUsed), storage.entry.size};
+      namesUsed += storage.entry.size;
       continue;
     }
-    OpenLevel done = std::move(levels.back());
-    levels.pop_back();
-    const TreeNode* parent = levels.empty() ? nullptr : &levels.back().node;
-    if (!DeleteTreeNode(parent, done.name, &done.node)) complete = false;
+    if (read == TreeRead::kFailed) complete = false;
+    // Every entry of this level has been seen: the level itself goes (when it is empty now).
+    RemovalLevel done = level;
+    --depth;
+    if (depth == 0) {
+      if (!DeleteTreeRoot(directory, &done.node)) complete = false;
+      continue;
+    }
+    storage.finished.size = done.nameSize;
+    std::memcpy(storage.finished.bytes, storage.names + done.nameStart, done.nameSize);
+    namesUsed = done.nameStart;
+    if (!DeleteTreeEntry(storage.levels[depth - 1].node, storage.finished, &done.node)) complete = false;
   }
+  return complete;
+}
+
+}  // namespace
+
+bool TryRemoveTree(const WideString& directory) {
+  while (g_removalBusy.test_and_set(std::memory_order_acquire)) PauseMilliseconds(1);
+  if (g_removal == nullptr) g_removal = reinterpret_cast<RemovalStorage*>(AllocateZeroedBuffer(sizeof(RemovalStorage)));
+  bool complete = g_removal != nullptr && RemoveWithStorage(directory, *g_removal);
+  g_removalBusy.clear(std::memory_order_release);
   return complete;
 }
 

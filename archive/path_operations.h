@@ -28,11 +28,13 @@ void CreateParentDirectories(const WideString& path);
 // and never through a link: links (also `directory` itself when it is one) are removed as links,
 // their targets left alone; read-only entries are made writable first. A path that names a file
 // is left alone. True when nothing of the tree is left (or there was none); what could not be
-// deleted (a file another process holds, say) stays, with every directory above it.
+// deleted (a file another process holds, say) stays, with every directory above it. Requests no
+// memory: its storage is fixed (what lies more than 16384 levels deep stays), and removals in
+// one process take their turns.
 bool TryRemoveTree(const WideString& directory);
 
 // TryRemoveTree, and while something stays, again after short pauses (about 1.3 s in all), as a
-// directory can stay in use for a moment by a process that is ending.
+// directory can stay in use for a moment by a process that is ending. Requests no memory.
 void RemoveTree(const WideString& directory);
 
 }  // namespace quillmar

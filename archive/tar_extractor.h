@@ -14,7 +14,8 @@ namespace quillmar {
 // apply to the entry after them, under the same name rules as any name. True when the walk
 // ended normally: fewer than 512 bytes left for a header, or an end marker. False at the first
 // header whose checksum does not match or whose size field is not well-formed octal, at a
-// malformed pax record, at a regular file that cannot be opened or written, at a member name
+// malformed pax record, at a regular file with data whose name is empty or "." (its data would
+// land nowhere), at a regular file that cannot be opened or written, at a member name
 // that would land outside `runtimeDirectory` or on a device, and at an entry whose data runs
 // past the end of the buffer; no byte beyond `length` is read.
 bool ExtractTar(const std::uint8_t* buffer, std::uint64_t length, const WideString& runtimeDirectory,

@@ -85,6 +85,11 @@ bool WalkTar(const std::uint8_t* buffer, std::uint64_t length, TarMemberVisitor 
           member.name.back() == '/') {
         member.typeflag = kTarTypeDirectory;
       }
+      // A regular member that carries data but names nothing to write (no name, or the
+      // directory itself, after any long name or pax path) would lose its data without a word:
+      // the package is damaged. A directory entry named "." stays fine.
+      const bool regular = member.typeflag == kTarTypeRegular || member.typeflag == kTarTypeRegularOld;
+      if (regular && size > 0 && (member.name.empty() || member.name == ".")) return false;
       member.data = data;
       member.size = size;
       member.next = next;

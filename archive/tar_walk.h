@@ -22,7 +22,8 @@ using TarMemberVisitor = bool (*)(const TarMember& member, void* context);
 // Walks buffer[0 .. length) up to its end marker (a header whose name begins with NUL) or its
 // last whole block. Fails on a header whose checksum does not match, a size field that is not
 // well-formed octal (unless a pax size stands for it), data that runs past the buffer, an
-// extended header that is too large or malformed, a sparse file, or a visitor that says stop.
+// extended header that is too large or malformed, a sparse file, a regular member with data
+// whose name (after long names and pax paths) is empty or ".", or a visitor that says stop.
 // GNU long link names ('K') and pax global headers ('g') are stepped over.
 bool WalkTar(const std::uint8_t* buffer, std::uint64_t length, TarMemberVisitor visit, void* context);
 

@@ -1,6 +1,9 @@
 #include "bootstrap/boot_log.h"
 
+#include <vector>
+
 #include "platform/decimal_text.h"
+#include "platform/file_system.h"
 #include "platform/log_stream.h"
 #include "platform/process_info.h"
 #include "platform/system_limits.h"
@@ -12,10 +15,43 @@ namespace {
 // The open log, or null when there is none. Set once, before the worker starts.
 LogStream g_bootLog = nullptr;
 
+// The temporary directory the log was looked for in (empty: none) and the path this run took.
+WideString g_logDirectory;
+WideString g_logPath;
+
 // The path, terminator included, must fit the MAX_PATH buffer the log is named in.
 bool FitsLogBuffer(const WideString& path) { return path.size() + 1 <= kMaxPath; }
 
+constexpr char16_t kPerRunLogPrefix[] = u"quillmar_bootstrap_";
+constexpr char16_t kLogSuffix[] = u".log";
+
+// Logs of earlier runs under process-id names that no running bootstrap writes any more go, by
+// the rules under which the common log is replaced; this run's own log stays.
+void RemoveStalePerRunLogs(const WideString& temp, const WideString& own) {
+  std::vector<WideString> names;
+  ListDirectory(temp.substr(0, temp.size() - 1), [&names](const DirectoryEntry& entry) {
+    if (!entry.isDirectory && IsPerRunLogName(entry.name)) names.push_back(entry.name);
+  });
+  for (const WideString& name : names) {
+    WideString path = temp + name;
+    if (path != own && FitsLogBuffer(path)) RemoveEarlierLog(path, IsEarlierBootLog);
+  }
+}
+
 }  // namespace
+
+bool IsPerRunLogName(const WideString& name) {
+  const WideString prefix = kPerRunLogPrefix;
+  const WideString suffix = kLogSuffix;
+  if (name.size() <= prefix.size() + suffix.size() || name.size() > prefix.size() + 10 + suffix.size()) return false;
+  if (name.compare(0, prefix.size(), prefix) != 0 || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return false;
+  }
+  for (size_t i = prefix.size(); i < name.size() - suffix.size(); ++i) {
+    if (name[i] < u'0' || name[i] > u'9') return false;
+  }
+  return true;
+}
 
 bool IsEarlierBootLog(const std::string& content) {
   const std::string firstLine = std::string(kBootLogFirstLine) + "\r\n";
@@ -27,14 +63,25 @@ void OpenBootLog() {
   // log of the new run, as a new process would.
   CloseLogStream(g_bootLog);
   g_bootLog = nullptr;
+  g_logDirectory.clear();
   WideString temp;
   if (!GetTempDirectory(&temp)) return;
+  // Every name is made before a log is opened: between the opening and the first line nothing
+  // asks the heap for memory, so a run that fails there still starts its log with that line.
   WideString path = temp + u"quillmar_bootstrap.log";
+  WideString own = temp + kPerRunLogPrefix + DecimalText(CurrentProcessId()) + kLogSuffix;
   if (!FitsLogBuffer(path)) return;
-  if (OpenLogStream(path, IsEarlierBootLog, &g_bootLog) != LogOpenResult::kHeld) return;
-  // Another running bootstrap writes the common name: this run keeps a whole log of its own.
-  path = temp + u"quillmar_bootstrap_" + DecimalText(CurrentProcessId()) + u".log";
-  if (FitsLogBuffer(path)) OpenLogStream(path, IsEarlierBootLog, &g_bootLog);
+  g_logDirectory = temp;
+  g_logPath = path;
+  if (OpenLogStream(path, IsEarlierBootLog, &g_bootLog) == LogOpenResult::kHeld && FitsLogBuffer(own)) {
+    // Another running bootstrap writes the common name: this run keeps a whole log of its own.
+    g_logPath = own;
+    OpenLogStream(own, IsEarlierBootLog, &g_bootLog);
+  }
+}
+
+void RemoveStaleBootLogs() {
+  if (!g_logDirectory.empty()) RemoveStalePerRunLogs(g_logDirectory, g_logPath);
 }
 
 void LogLine(const char* text) {

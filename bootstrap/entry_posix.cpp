@@ -28,5 +28,5 @@ int main(int argc, char** argv) {
     }
     if (file >= 0) close(file);
   }
-  return quillmar::RunBootstrapFromEntry(nullptr);
+  return quillmar::RunBootstrap(nullptr);
 }

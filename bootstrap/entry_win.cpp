@@ -4,5 +4,5 @@
 #include "bootstrap/driver.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-  return quillmar::RunBootstrapFromEntry(instance);
+  return quillmar::RunBootstrap(instance);
 }

@@ -1,9 +1,8 @@
 #include "bootstrap/installer_launch.h"
 
-#include "bootstrap/argument_tail.h"
 #include "bootstrap/boot_log.h"
 #include "bootstrap/user_texts.h"
-#include "platform/child_process.h"
+#include "platform/dead_end.h"
 #include "platform/decimal_text.h"
 #include "platform/system_limits.h"
 #include "platform/user_interface.h"
@@ -11,17 +10,38 @@
 namespace quillmar {
 namespace {
 
-// "[error] launch failed (error N)", in a buffer of its own: the log takes fixed ASCII text.
-void LogLaunchFailure(std::uint32_t error) {
-  char line[64] = "[error] launch failed (error ";
-  size_t length = sizeof("[error] launch failed (error ") - 1;
-  for (char16_t digit : DecimalText(error)) line[length++] = static_cast<char>(digit);
-  line[length++] = ')';
-  line[length] = '\0';
-  LogLine(line);
+// The main thread's dead end once the installer has started. Nothing after the start requests
+// memory; should anything still do so, the run ends as it would have: with the installer's own
+// exit code, waited for first when its end is not known yet. The tree then goes with a later run.
+[[noreturn]] void EndAfterLaunch(void* raw) {
+  InstallerLaunch& launch = *static_cast<InstallerLaunch*>(raw);
+  if (!launch.ended) {
+    std::uint32_t exitCode = 0;
+    launch.exitCode = WaitForChildExit(launch.child, &exitCode) == ChildEnd::kExited ? exitCode
+                                                                                      : kInstallerEndUnknownExitCode;
+    launch.ended = true;
+  }
+  EndProcess(static_cast<int>(launch.exitCode));
 }
 
 }  // namespace
+
+void FormatLaunchFailureText(const char16_t* format, std::uint32_t error, char16_t* text, std::size_t capacity) {
+  std::size_t length = 0;
+  bool placed = false;
+  for (std::size_t i = 0; format[i] != u'\0' && length + 1 < capacity; ++i) {
+    if (!placed && format[i] == u'%' && format[i + 1] == u'l' && format[i + 2] == u'u') {
+      char16_t digits[20];
+      std::size_t count = WriteDecimal(error, digits);
+      for (std::size_t d = 0; d < count && length + 1 < capacity; ++d) text[length++] = digits[d];
+      placed = true;
+      i += 2;
+      continue;
+    }
+    text[length++] = format[i];
+  }
+  if (capacity > 0) text[length] = u'\0';
+}
 
 std::uint32_t LaunchObstacle(const WideString& installerPath, const WideString& runtimeDirectory,
                              const WideString& commandLine) {
@@ -30,39 +50,58 @@ std::uint32_t LaunchObstacle(const WideString& installerPath, const WideString& 
   return fits ? 0 : kErrorFilenameExceedsRange;
 }
 
-std::uint32_t FailLaunch(std::uint32_t error) {
-  LogLaunchFailure(error);
-  ShowErrorBox(kBoxCaption, LaunchFailureText(error));
+std::uint32_t RefuseLaunch(std::uint32_t error) {
+  // "[error] launch failed (error N)", in a buffer of its own: the log takes fixed ASCII text.
+  constexpr char kPrefix[] = "[error] launch failed (error ";
+  char line[64];
+  std::size_t length = 0;
+  for (std::size_t i = 0; kPrefix[i] != '\0'; ++i) line[length++] = kPrefix[i];
+  length += WriteDecimal(error, line + length);
+  line[length++] = ')';
+  line[length] = '\0';
+  LogLine(line);
+  char16_t text[kLaunchFailureTextCapacity];
+  FormatLaunchFailureText(kLaunchFailureText, error, text, kLaunchFailureTextCapacity);
+  ShowErrorBox(kBoxCaption, text);
   return 2;
 }
 
-std::uint32_t LaunchInstaller(const WideString& installerPath, const WideString& runtimeDirectory,
-                              DirectoryLock runtimeLock, bool* mayStillRun) {
-  *mayStillRun = false;
-  WideString commandLine = BuildInstallerCommandLine(installerPath, GetArgumentTail());
-  // A line or path the system would refuse, or cut, is not handed to it.
-  std::uint32_t error = LaunchObstacle(installerPath, runtimeDirectory, commandLine);
-  ChildProcess child{nullptr, nullptr};
-  if (error != 0 || !StartChildProcess(installerPath, commandLine, runtimeDirectory, runtimeLock, &child, &error)) {
-    return FailLaunch(error);
+std::uint32_t LaunchInstaller(InstallerLaunch* launch) {
+  launch->ended = false;
+  launch->mayStillRun = false;
+  launch->exitCode = 0;
+  std::uint32_t error = 0;
+  if (!StartChildProcess(launch->installerPath, launch->commandLine, launch->runtimeDirectory, launch->runtimeLock,
+                         &launch->child, &error)) {
+    // The launch-failure box carries the code; the log ends with "[boot] extract ok".
+    FormatLaunchFailureText(kLaunchFailureText, error, launch->failureText, kLaunchFailureTextCapacity);
+    ShowErrorBox(kBoxCaption, launch->failureText);
+    return 2;
   }
+  SetThreadDeadEnd(EndAfterLaunch, launch);
   LogLine("[boot] core launched");
   std::uint32_t exitCode = 0;
-  switch (WaitForChildExit(child, &exitCode)) {
+  switch (WaitForChildExit(launch->child, &exitCode)) {
     case ChildEnd::kExited:
+      launch->exitCode = exitCode;
+      launch->ended = true;
+      LogLine("[boot] core exited");
       break;
     case ChildEnd::kWaitFailed:
       // The installer may still be running in its tree: the tree stays.
+      launch->exitCode = kInstallerEndUnknownExitCode;
+      launch->ended = true;
+      launch->mayStillRun = true;
       LogLine("[error] installer wait failed");
-      *mayStillRun = true;
-      return kInstallerEndUnknownExitCode;
+      break;
     case ChildEnd::kExitCodeUnknown:
+      launch->exitCode = kInstallerEndUnknownExitCode;
+      launch->ended = true;
       LogLine("[boot] core exited");
       LogLine("[error] installer exit code unknown");
-      return kInstallerEndUnknownExitCode;
+      break;
   }
-  LogLine("[boot] core exited");
-  return exitCode;
+  return launch->exitCode;
 }
 
 }  // namespace quillmar

@@ -1,8 +1,10 @@
 // Runs the unpacked installer and waits for it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "platform/child_process.h"
 #include "platform/directory_lock.h"
 #include "platform/platform_types.h"
 
@@ -12,6 +14,13 @@ namespace quillmar {
 // for it failed (it may still be running, so its tree stays), or its exit code could not be read.
 constexpr std::uint32_t kInstallerEndUnknownExitCode = 3;
 
+// The launch-failure box's text holds at most this many UTF-16 units, terminator included.
+constexpr std::size_t kLaunchFailureTextCapacity = 256;
+
+// `format` with its first "%lu" replaced by the decimal digits of `error`, NUL-terminated, cut
+// to fit `capacity` units. Requests no memory.
+void FormatLaunchFailureText(const char16_t* format, std::uint32_t error, char16_t* text, std::size_t capacity);
+
 // The system error that starting `installerPath` in `runtimeDirectory` with `commandLine` would
 // meet, found before the start is tried; 0 when there is none. The installer path and the
 // current directory must fit MAX_PATH in their plain form (the current directory with room for
@@ -20,17 +29,32 @@ constexpr std::uint32_t kInstallerEndUnknownExitCode = 3;
 std::uint32_t LaunchObstacle(const WideString& installerPath, const WideString& runtimeDirectory,
                              const WideString& commandLine);
 
-// The launch-failure path: logs "[error] launch failed (error N)", shows the launch-failure box
-// with `error` and returns 2.
-std::uint32_t FailLaunch(std::uint32_t error);
+// The refusal before anything is unpacked: logs "[error] launch failed (error N)", shows the
+// launch-failure box with `error` and returns 2.
+std::uint32_t RefuseLaunch(std::uint32_t error);
 
-// Starts `installerPath` in `runtimeDirectory` with the bootstrap's argument tail, handing it
-// `runtimeLock` so that the tree stays marked as in use while the installer runs, also when this
-// process dies; waits for it without a time limit and returns its exit code. When it cannot
-// start, takes FailLaunch. When its end cannot be learned, logs why and returns
-// kInstallerEndUnknownExitCode; `*mayStillRun` is then true if the wait itself failed, so the
-// tree must stay. The tree is the driver's to remove.
-std::uint32_t LaunchInstaller(const WideString& installerPath, const WideString& runtimeDirectory,
-                              DirectoryLock runtimeLock, bool* mayStillRun);
+// One launch of the installer. Everything it needs is made before the start, by the driver,
+// which owns the record for the rest of the run: once the installer has started, nothing
+// requests memory, and the main thread's dead end reads the record.
+struct InstallerLaunch {
+  const WideString& installerPath;      // the program, started as it is
+  const WideString& runtimeDirectory;   // its current directory
+  const WideString& commandLine;        // BuildInstallerCommandLine, built once and checked by LaunchObstacle
+  DirectoryLock runtimeLock;            // handed to the installer, so the tree stays marked while it runs
+  ChildProcess child;                   // the started installer
+  bool ended;                           // its end is known: exitCode is what the run returns
+  std::uint32_t exitCode;               // the installer's exit code, or kInstallerEndUnknownExitCode
+  bool mayStillRun;                     // the wait failed: the installer may still run in its tree
+  char16_t failureText[kLaunchFailureTextCapacity];  // the launch-failure box, formatted here
+};
+
+// Starts the installer of `launch`, waits for it without a time limit and returns its exit
+// code. From the start on, the calling thread's dead end passes the installer's exit code on
+// (after waiting for it, if need be), and nothing requests memory. When the start fails, shows
+// the launch-failure box with the system's error code (no log line) and returns 2. When the
+// installer's end cannot be learned, logs why and returns kInstallerEndUnknownExitCode;
+// `mayStillRun` is then true if the wait itself failed, so the tree must stay. The tree is the
+// driver's to remove.
+std::uint32_t LaunchInstaller(InstallerLaunch* launch);
 
 }  // namespace quillmar

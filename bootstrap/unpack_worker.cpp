@@ -4,7 +4,7 @@
 #include "archive/tar_progress.h"
 #include "bootstrap/boot_log.h"
 #include "bootstrap/package_decoding.h"
-#include "platform/failure_escape.h"
+#include "platform/dead_end.h"
 #include "platform/package_resource.h"
 #include "platform/user_interface.h"
 #include "platform/zeroed_memory.h"
@@ -12,8 +12,8 @@
 namespace quillmar {
 namespace {
 
-// One run of the worker: its context and the output buffer, kept outside the escapable steps
-// so that the buffer is freed however the steps end.
+// One run of the worker: its context and the output buffer, kept in the worker's outer frame so
+// that the buffer is freed however the steps end.
 struct UnpackRun {
   WorkerContext* context;
   std::uint8_t* output;     // the inflated archive; null until allocated
@@ -40,8 +40,7 @@ void Reached(PackageStage stage, void* raw) {
 }
 
 // Decodes the package and checks its whole archive (package_decoding.h), then extracts it.
-void UnpackSteps(void* raw) {
-  UnpackRun& run = *static_cast<UnpackRun*>(raw);
+void UnpackSteps(UnpackRun& run) {
   WorkerContext& context = *run.context;
   ResourceBytes package{nullptr, 0};
   if (!FindDataResource(context.module, kPackageResourceId, &package)) {
@@ -71,16 +70,28 @@ void UnpackSteps(void* raw) {
   }
 }
 
+// The worker's dead end: a heap request that failed anywhere in the steps ends the worker
+// there. The line is fixed text and the post needs no memory; the main thread then takes the
+// unpack-failure path.
+// No file is open at that moment (the extractor makes no request while one is), so the driver
+// can remove the tree.
+[[noreturn]] void EndUnpackOutOfMemory(void* raw) {
+  UnpackRun& run = *static_cast<UnpackRun*>(raw);
+  WorkerContext& context = *run.context;
+  context.succeeded.exchange(false);
+  LogLine("[error] out of memory");
+  PostToWindowOrThread(context.splashWindow, context.mainThread, kUnpackDoneMessage);
+  FreeZeroedBuffer(run.output, run.rawLength);
+  EndCurrentThread();
+}
+
 }  // namespace
 
 void UnpackWorker(WorkerContext& context) {
   UnpackRun run{&context, nullptr, 0};
-  // A heap request that fails anywhere in the steps ends them there. No file is open at that
-  // moment (the extractor makes no request while one is), so the driver can remove the tree.
-  if (!RunEscapable(UnpackSteps, &run)) {
-    context.succeeded.exchange(false);
-    LogLine("[error] out of memory");
-  }
+  SetThreadDeadEnd(EndUnpackOutOfMemory, &run);
+  UnpackSteps(run);
+  SetThreadDeadEnd(nullptr, nullptr);
   PostToWindowOrThread(context.splashWindow, context.mainThread, kUnpackDoneMessage);
   FreeZeroedBuffer(run.output, run.rawLength);
 }

@@ -27,9 +27,10 @@ struct WorkerContext {
 };
 
 // Finds the package, decodes it and checks its whole archive (package_decoding.h), then
-// extracts it, logging each step; ends by
-// posting kUnpackDoneMessage exactly once on every path. A heap request that fails on the way
-// ends the steps with "[error] out of memory" and the success flag false.
+// extracts it, logging each step; ends by posting kUnpackDoneMessage exactly once on every path. Sets the calling thread's dead end
+// (dead_end.h) for its steps: a heap request that fails on the way writes "[error] out of
+// memory", posts the message, frees the output buffer and ends the thread, the success flag
+// false. The caller's frames above this one are then left as they are.
 void UnpackWorker(WorkerContext& context);
 
 }  // namespace quillmar

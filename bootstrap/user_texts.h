@@ -2,10 +2,6 @@
 // splash's title and status line. Simplified Chinese, in UTF-16 as the platform takes them.
 #pragma once
 
-#include <cstdint>
-#include "platform/decimal_text.h"
-#include "platform/platform_types.h"
-
 namespace quillmar {
 
 // The caption of every box the bootstrap shows.
@@ -15,11 +11,9 @@ inline constexpr char16_t kBoxCaption[] = u"QUILLMAR 部署协议";
 // releasing the runtime environment failed; check the free disk space and try again.
 inline constexpr char16_t kUnpackFailureText[] = u"运行环境释放失败，请检查磁盘空间后重试。";
 
-// The launch-failure box, "无法启动安装器（错误码 %lu）": the installer could not be started,
-// with the system's error code in decimal.
-inline WideString LaunchFailureText(std::uint32_t error) {
-  return u"无法启动安装器（错误码 " + DecimalText(error) + u"）";
-}
+// The launch-failure box: the installer could not be started, with the system's error code in
+// decimal in place of "%lu" (FormatLaunchFailureText, installer_launch.h).
+inline constexpr char16_t kLaunchFailureText[] = u"无法启动安装器（错误码 %lu）";
 
 // The splash's title (two blanks each side of the slashes, 18 UTF-16 units) and status line
 // (a full-width comma, three full stops at the end, 15 units), each drawn in full.

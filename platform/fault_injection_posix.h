@@ -6,8 +6,8 @@
 
 namespace quillmar {
 
-// kAllocate: the large zeroed buffer; kHeapRequest: a heap request made inside an escapable run
-// (failure_escape.h), which takes the failure exit as a refused allocation does; kWaitForChild:
+// kAllocate: the large zeroed buffer; kHeapRequest: any heap request of the program's own
+// operator new (dead_end.h), which then reaches its thread's dead end; kWaitForChild:
 // the wait for a started child (which goes on running); kChildExitCode: the query of an ended
 // child's exit code.
 enum class FaultPoint {
@@ -19,8 +19,20 @@ enum class FaultPoint {
 // afresh at every arming.
 void ArmFault(FaultPoint point, std::uint64_t nth);
 
+// From now on, the `nth` call (1-based) at `point` and every call after it fail: the system
+// that ran out for good.
+void ArmFaultFrom(FaultPoint point, std::uint64_t nth);
+
 // Calls counted at `point` since it was armed.
 std::uint64_t FaultCalls(FaultPoint point);
+
+// The first and the last call number (0 when none) counted at `point` on threads other than the
+// one that armed it: where a worker's calls lie among a run's.
+struct FaultCallSpan {
+  std::uint64_t first;
+  std::uint64_t last;
+};
+FaultCallSpan FaultCallsOffArmingThread(FaultPoint point);
 
 // Disarms every point.
 void DisarmAllFaults();

@@ -64,15 +64,34 @@ LogOpenResult OpenLogStream(const WideString& path, bool (*isEarlierLog)(const s
   return LogOpenResult::kOpened;
 }
 
+bool RemoveEarlierLog(const WideString& path, bool (*isEarlierLog)(const std::string& content)) {
+  std::string native = ToNativePath(path);
+  int descriptor = open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  bool removed = false;
+  struct stat opened;
+  struct stat named;
+  if (flock(descriptor, LOCK_EX | LOCK_NB) == 0 && HoldsEarlierLog(descriptor, isEarlierLog) &&
+      fstat(descriptor, &opened) == 0 && lstat(native.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+      opened.st_ino == named.st_ino) {
+    removed = unlink(native.c_str()) == 0;
+  }
+  close(descriptor);
+  return removed;
+}
+
 void CloseLogStream(LogStream stream) {
   if (stream != nullptr) close(static_cast<int>(reinterpret_cast<intptr_t>(stream) - 1));
 }
 
 void WriteLogStreamLine(LogStream stream, const char* text) {
-  std::string line = text;
-  line += "\r\n";
-  ssize_t ignored = write(static_cast<int>(reinterpret_cast<intptr_t>(stream) - 1), line.data(), line.size());
-  (void)ignored;
+  LogLineBytes line;
+  ComposeLogLine(text, &line);
+  int descriptor = static_cast<int>(reinterpret_cast<intptr_t>(stream) - 1);
+  for (int part = 0; part < line.partCount; ++part) {
+    ssize_t ignored = write(descriptor, line.parts[part].data, line.parts[part].size);
+    (void)ignored;
+  }
 }
 
 }  // namespace quillmar

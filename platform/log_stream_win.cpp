@@ -50,15 +50,33 @@ LogOpenResult OpenLogStream(const WideString& path, bool (*isEarlierLog)(const s
   return LogOpenResult::kOpened;
 }
 
+bool RemoveEarlierLog(const WideString& path, bool (*isEarlierLog)(const std::string& content)) {
+  std::wstring name = ToSystemPath(path);
+  // DELETE access, shared for reading only: refused while a run still writes the log.
+  HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool removed = false;
+  if (HoldsEarlierLog(file, isEarlierLog)) {
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    removed = SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition)) != 0;
+  }
+  CloseHandle(file);
+  return removed;
+}
+
 void CloseLogStream(LogStream stream) {
   if (stream != nullptr) CloseHandle(static_cast<HANDLE>(stream));
 }
 
 void WriteLogStreamLine(LogStream stream, const char* text) {
-  std::string line = text;
-  line += "\r\n";
-  DWORD written = 0;
-  WriteFile(static_cast<HANDLE>(stream), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  LogLineBytes line;
+  ComposeLogLine(text, &line);
+  for (int part = 0; part < line.partCount; ++part) {
+    DWORD written = 0;
+    WriteFile(static_cast<HANDLE>(stream), line.parts[part].data, static_cast<DWORD>(line.parts[part].size), &written,
+              nullptr);
+  }
 }
 
 }  // namespace quillmar

@@ -74,6 +74,41 @@ std::string ToNativePath(const WideString& path) {
   return native;
 }
 
+bool ToNativePathInto(const WideString& path, char* out, std::size_t capacity) {
+  std::size_t used = 0;
+  auto put = [&](std::uint32_t byte) {
+    if (used + 1 >= capacity) return false;
+    out[used++] = static_cast<char>(byte);
+    return true;
+  };
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    std::uint32_t cp = path[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 && path[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (path[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = kReplacementCharacter;
+    }
+    bool fits;
+    if (cp == u'\\') {
+      fits = put('/');
+    } else if (cp < 0x80) {
+      fits = put(cp);
+    } else if (cp < 0x800) {
+      fits = put(0xC0 | (cp >> 6)) && put(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      fits = put(0xE0 | (cp >> 12)) && put(0x80 | ((cp >> 6) & 0x3F)) && put(0x80 | (cp & 0x3F));
+    } else {
+      fits = put(0xF0 | (cp >> 18)) && put(0x80 | ((cp >> 12) & 0x3F)) && put(0x80 | ((cp >> 6) & 0x3F)) &&
+             put(0x80 | (cp & 0x3F));
+    }
+    if (!fits) return false;
+  }
+  if (capacity == 0) return false;
+  out[used] = '\0';
+  return true;
+}
+
 WideString FromNativePath(const std::string& path) {
   WideString wide = Utf8ToUtf16(path);
   for (char16_t& c : wide) {

@@ -1,6 +1,7 @@
 // How the POSIX layer turns the system's UTF-16 backslash paths into native ones.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/platform_types.h"
@@ -15,6 +16,10 @@ WideString Utf8ToUtf16(const std::string& text);
 
 // WideToUtf8 with every '\' turned into '/'.
 std::string ToNativePath(const WideString& path);
+
+// ToNativePath into `out` (`capacity` bytes, terminator included), requesting no memory. False
+// when it does not fit.
+bool ToNativePathInto(const WideString& path, char* out, std::size_t capacity);
 
 // A native path as the layer's callers see it: UTF-16 with '\' separators.
 WideString FromNativePath(const std::string& path);

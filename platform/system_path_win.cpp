@@ -50,4 +50,54 @@ std::wstring ToSystemPath(const WideString& path) {
   return plain;
 }
 
+bool ToSystemPathInto(const WideString& path, wchar_t* out, std::size_t capacity) {
+  std::size_t used = 0;
+  auto put = [&](wchar_t unit) {
+    if (used + 1 >= capacity) return false;
+    out[used++] = unit;
+    return true;
+  };
+  auto putAll = [&](const wchar_t* text) {
+    for (; *text != L'\0'; ++text) {
+      if (!put(*text)) return false;
+    }
+    return true;
+  };
+  // The components from `start` on, joined by '\', empty and "." ones left out.
+  auto putComponents = [&](std::size_t start) {
+    bool first = true;
+    std::size_t i = start;
+    while (i < path.size()) {
+      while (i < path.size() && IsSeparator(path[i])) ++i;
+      std::size_t end = i;
+      while (end < path.size() && !IsSeparator(path[end])) ++end;
+      bool dot = end == i + 1 && path[i] == u'.';
+      if (end > i && !dot) {
+        if (!first && !put(L'\\')) return false;
+        for (std::size_t k = i; k < end; ++k) {
+          if (!put(static_cast<wchar_t>(path[k]))) return false;
+        }
+        first = false;
+      }
+      i = end;
+    }
+    return true;
+  };
+  bool fits = true;
+  bool drive = path.size() >= 3 && path[1] == u':' && IsSeparator(path[2]);
+  bool unc = path.size() >= 3 && IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] != u'?' && path[2] != u'.';
+  if (path.size() >= kPlainPathLimit && drive) {
+    fits = putAll(L"\\\\?\\") && put(static_cast<wchar_t>(path[0])) && putAll(L":\\") && putComponents(3);
+  } else if (path.size() >= kPlainPathLimit && unc) {
+    fits = putAll(L"\\\\?\\UNC\\") && putComponents(2);
+  } else {
+    for (char16_t unit : path) {
+      if (!(fits = put(static_cast<wchar_t>(unit)))) break;
+    }
+  }
+  if (!fits || capacity == 0) return false;
+  out[used] = L'\0';
+  return true;
+}
+
 }  // namespace quillmar

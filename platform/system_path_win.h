@@ -1,6 +1,7 @@
 // The form in which the Windows layer hands a path to the system.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/platform_types.h"
@@ -11,5 +12,9 @@ namespace quillmar {
 // "\\server\share\...") is given in the "\\?\" form, which lifts the limit but skips the
 // system's own normalisation, so empty and "." components are dropped here first.
 std::wstring ToSystemPath(const WideString& path);
+
+// ToSystemPath into `out` (`capacity` units, terminator included), requesting no memory. False
+// when it does not fit.
+bool ToSystemPathInto(const WideString& path, wchar_t* out, std::size_t capacity);
 
 }  // namespace quillmar

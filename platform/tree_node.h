@@ -5,6 +5,8 @@
 // O_NOFOLLOW, unlinkat in the parent.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "platform/platform_types.h"
@@ -40,5 +42,49 @@ bool DeleteTreeNode(const TreeNode* parent, const WideString& name, TreeNode* no
 
 // Closes the entry without deleting it.
 void CloseTreeNode(TreeNode* node);
+
+// Entry by entry, without the heap: what a removal uses that must request no memory (the one at
+// the end of a run comes after the installer's launch). Names stay as the system gave them.
+
+// The most bytes of one entry name: Windows 255 UTF-16 units, POSIX NAME_MAX bytes, with room.
+constexpr std::size_t kTreeEntryNameCapacity = 1024;
+
+// One entry's name in the system's own form: Windows UTF-16 units, POSIX the raw bytes.
+struct TreeEntryName {
+  std::uint32_t size;                                // bytes used
+  alignas(8) unsigned char bytes[kTreeEntryNameCapacity];  // the name, no terminator
+};
+
+enum class TreeRootOpen {
+  kOpened,   // `node` holds the entry at the path
+  kAbsent,   // nothing is there
+  kFailed,   // something is there that cannot be opened
+};
+
+// OpenTreeNode of `path` without requesting memory: the path is converted in storage of the
+// call's own.
+TreeRootOpen OpenTreeRoot(const WideString& path, TreeNode* node);
+
+// Deletes the root entry opened by OpenTreeRoot and closes it (as DeleteTreeNode with a null
+// parent), without requesting memory.
+bool DeleteTreeRoot(const WideString& path, TreeNode* node);
+
+enum class TreeRead {
+  kEntry,   // `*name` holds the next entry
+  kEnd,     // no entries are left
+  kFailed,  // the directory cannot be read
+};
+
+// The next entry of the open directory, "." and ".." left out. The read position is the open
+// directory's own, kept by the system between calls, so entries may be deleted meanwhile.
+// Windows: NtQueryDirectoryFile with ReturnSingleEntry; POSIX: getdents64, then lseek to the
+// position just after the entry taken.
+TreeRead ReadNextTreeEntry(const TreeNode& directory, TreeEntryName* name);
+
+// OpenTreeChild of an entry that ReadNextTreeEntry gave, without requesting memory.
+bool OpenTreeEntry(const TreeNode& parent, const TreeEntryName& name, TreeNode* node);
+
+// DeleteTreeNode of an entry that ReadNextTreeEntry gave, without requesting memory.
+bool DeleteTreeEntry(const TreeNode& parent, const TreeEntryName& name, TreeNode* node);
 
 }  // namespace quillmar

@@ -2,9 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/fault_injection_posix.h"
@@ -90,6 +94,83 @@ bool DeleteTreeNode(const TreeNode* parent, const WideString& name, TreeNode* no
 void CloseTreeNode(TreeNode* node) {
   if (node->handle != nullptr) close(DescriptorOf(*node));
   node->handle = nullptr;
+}
+
+namespace {
+
+// An entry's raw name as a NUL-terminated component, in storage of the caller's own.
+bool EntryComponent(const TreeEntryName& name, char (&component)[NAME_MAX + 1]) {
+  if (name.size == 0 || name.size > NAME_MAX) return false;
+  std::memcpy(component, name.bytes, name.size);
+  component[name.size] = '\0';
+  return std::strcmp(component, ".") != 0 && std::strcmp(component, "..") != 0 &&
+         std::memchr(component, '/', name.size) == nullptr;
+}
+
+// The record getdents64 fills (the C library declares no type for it).
+struct DirectoryRecord {
+  std::uint64_t inode;
+  std::int64_t nextOffset;  // the read position just after this entry
+  unsigned short length;    // of the whole record
+  unsigned char type;
+  char name[1];             // NUL-terminated
+};
+
+}  // namespace
+
+TreeRootOpen OpenTreeRoot(const WideString& path, TreeNode* node) {
+  char native[PATH_MAX];
+  if (!ToNativePathInto(path, native, sizeof(native))) return TreeRootOpen::kFailed;
+  int descriptor = open(native, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0) return errno == ENOENT || errno == ENOTDIR ? TreeRootOpen::kAbsent : TreeRootOpen::kFailed;
+  return Classify(descriptor, node) ? TreeRootOpen::kOpened : TreeRootOpen::kFailed;
+}
+
+bool DeleteTreeRoot(const WideString& path, TreeNode* node) {
+  bool directory = node->kind == NodeKind::kDirectory;
+  CloseTreeNode(node);
+  if (directory && FaultInjected(FaultPoint::kRemoveDirectory)) return false;
+  char native[PATH_MAX];
+  if (!ToNativePathInto(path, native, sizeof(native))) return false;
+  return unlinkat(AT_FDCWD, native, directory ? AT_REMOVEDIR : 0) == 0;
+}
+
+TreeRead ReadNextTreeEntry(const TreeNode& directory, TreeEntryName* name) {
+  int descriptor = DescriptorOf(directory);
+  alignas(8) char records[2048];  // room for at least one record of the longest name
+  for (;;) {
+    long got = syscall(SYS_getdents64, descriptor, records, sizeof(records));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return TreeRead::kFailed;
+    if (got == 0) return TreeRead::kEnd;
+    const auto* record = reinterpret_cast<const DirectoryRecord*>(records);
+    // Only the first record is taken; the position goes back to just after it, so the system
+    // keeps the place while the caller works on the entry (and perhaps descends into it).
+    if (lseek(descriptor, record->nextOffset, SEEK_SET) < 0) return TreeRead::kFailed;
+    std::size_t length = std::strlen(record->name);
+    if (std::strcmp(record->name, ".") == 0 || std::strcmp(record->name, "..") == 0) continue;
+    if (length > kTreeEntryNameCapacity) return TreeRead::kFailed;
+    name->size = static_cast<std::uint32_t>(length);
+    std::memcpy(name->bytes, record->name, length);
+    return TreeRead::kEntry;
+  }
+}
+
+bool OpenTreeEntry(const TreeNode& parent, const TreeEntryName& name, TreeNode* node) {
+  char component[NAME_MAX + 1];
+  if (!EntryComponent(name, component)) return false;
+  int descriptor = openat(DescriptorOf(parent), component, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  return Classify(descriptor, node);
+}
+
+bool DeleteTreeEntry(const TreeNode& parent, const TreeEntryName& name, TreeNode* node) {
+  bool directory = node->kind == NodeKind::kDirectory;
+  CloseTreeNode(node);
+  if (directory && FaultInjected(FaultPoint::kRemoveDirectory)) return false;
+  char component[NAME_MAX + 1];
+  if (!EntryComponent(name, component)) return false;
+  return unlinkat(DescriptorOf(parent), component, directory ? AT_REMOVEDIR : 0) == 0;
 }
 
 }  // namespace quillmar

@@ -3,7 +3,15 @@
 #include <windows.h>
 #include <winternl.h>
 
+#include <cstring>
+
 #include "platform/system_path_win.h"
+
+// Reads a directory's entries through its handle; ntdll has it, the SDK's headers do not declare it.
+extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE file, HANDLE event, PIO_APC_ROUTINE apcRoutine, PVOID apcContext,
+                                               PIO_STATUS_BLOCK ioStatus, PVOID information, ULONG length,
+                                               FILE_INFORMATION_CLASS informationClass, BOOLEAN returnSingleEntry,
+                                               PUNICODE_STRING fileName, BOOLEAN restartScan);
 
 namespace quillmar {
 namespace {
@@ -32,26 +40,13 @@ bool Classify(HANDLE handle, TreeNode* node) {
   return true;
 }
 
-}  // namespace
-
-bool OpenTreeNode(const WideString& path, TreeNode* node) {
-  std::wstring name = ToSystemPath(path);
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  for (ACCESS_MASK access : {kNodeAccess, kDeleteAccess}) {
-    handle = CreateFileW(name.c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) break;
-  }
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  return Classify(handle, node);
-}
-
-bool OpenTreeChild(const TreeNode& parent, const WideString& name, TreeNode* node) {
+// Opens the entry of `count` UTF-16 units at `units` inside the open directory `parent`.
+bool OpenChildUnits(const TreeNode& parent, const wchar_t* units, size_t count, TreeNode* node) {
   // The name is resolved inside the parent we hold, so no path above it is walked again.
-  if (name.empty() || name.size() * sizeof(wchar_t) > 0xFFFF) return false;
+  if (count == 0 || count * sizeof(wchar_t) > 0xFFFF) return false;
   UNICODE_STRING objectName;
-  objectName.Buffer = const_cast<PWSTR>(reinterpret_cast<const wchar_t*>(name.c_str()));
-  objectName.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  objectName.Buffer = const_cast<PWSTR>(units);
+  objectName.Length = static_cast<USHORT>(count * sizeof(wchar_t));
   objectName.MaximumLength = objectName.Length;
   OBJECT_ATTRIBUTES attributes;
   InitializeObjectAttributes(&attributes, &objectName, OBJ_CASE_INSENSITIVE, static_cast<HANDLE>(parent.handle),
@@ -67,6 +62,24 @@ bool OpenTreeChild(const TreeNode& parent, const WideString& name, TreeNode* nod
   }
   if (result < 0) return false;
   return Classify(handle, node);
+}
+
+}  // namespace
+
+bool OpenTreeNode(const WideString& path, TreeNode* node) {
+  std::wstring name = ToSystemPath(path);
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  for (ACCESS_MASK access : {kNodeAccess, kDeleteAccess}) {
+    handle = CreateFileW(name.c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) break;
+  }
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  return Classify(handle, node);
+}
+
+bool OpenTreeChild(const TreeNode& parent, const WideString& name, TreeNode* node) {
+  return OpenChildUnits(parent, reinterpret_cast<const wchar_t*>(name.c_str()), name.size(), node);
 }
 
 bool ListTreeDirectory(const TreeNode& directory, std::vector<WideString>* names) {
@@ -109,6 +122,56 @@ bool DeleteTreeNode(const TreeNode*, const WideString&, TreeNode* node) {
 void CloseTreeNode(TreeNode* node) {
   if (node->handle != nullptr) CloseHandle(static_cast<HANDLE>(node->handle));
   node->handle = nullptr;
+}
+
+TreeRootOpen OpenTreeRoot(const WideString& path, TreeNode* node) {
+  wchar_t name[32768 + 8];  // the longest path the system takes
+  if (!ToSystemPathInto(path, name, sizeof(name) / sizeof(name[0]))) return TreeRootOpen::kFailed;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  for (ACCESS_MASK access : {kNodeAccess, kDeleteAccess}) {
+    handle = CreateFileW(name, access, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) break;
+  }
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? TreeRootOpen::kAbsent
+                                                                          : TreeRootOpen::kFailed;
+  }
+  return Classify(handle, node) ? TreeRootOpen::kOpened : TreeRootOpen::kFailed;
+}
+
+bool DeleteTreeRoot(const WideString& path, TreeNode* node) {
+  return DeleteTreeNode(nullptr, path, node);  // by the entry's own handle: the path is not used
+}
+
+TreeRead ReadNextTreeEntry(const TreeNode& directory, TreeEntryName* name) {
+  alignas(8) unsigned char record[sizeof(FILE_NAMES_INFORMATION) + kTreeEntryNameCapacity];
+  for (;;) {
+    IO_STATUS_BLOCK status;
+    NTSTATUS result = NtQueryDirectoryFile(static_cast<HANDLE>(directory.handle), nullptr, nullptr, nullptr, &status,
+                                           record, sizeof(record), FileNamesInformation, TRUE, nullptr, FALSE);
+    if (result == static_cast<NTSTATUS>(0x80000006L)) return TreeRead::kEnd;  // STATUS_NO_MORE_FILES
+    if (result < 0) return TreeRead::kFailed;
+    const auto* entry = reinterpret_cast<const FILE_NAMES_INFORMATION*>(record);
+    std::uint32_t size = entry->FileNameLength;
+    const wchar_t* units = entry->FileName;
+    bool dot = size == 2 && units[0] == L'.';
+    bool dotDot = size == 4 && units[0] == L'.' && units[1] == L'.';
+    if (dot || dotDot) continue;
+    if (size > kTreeEntryNameCapacity) return TreeRead::kFailed;
+    name->size = size;
+    std::memcpy(name->bytes, units, size);
+    return TreeRead::kEntry;
+  }
+}
+
+bool OpenTreeEntry(const TreeNode& parent, const TreeEntryName& name, TreeNode* node) {
+  return OpenChildUnits(parent, reinterpret_cast<const wchar_t*>(name.bytes), name.size / sizeof(wchar_t), node);
+}
+
+bool DeleteTreeEntry(const TreeNode& parent, const TreeEntryName&, TreeNode* node) {
+  return DeleteTreeNode(&parent, WideString(), node);  // by the entry's own handle
 }
 
 }  // namespace quillmar

@@ -33,8 +33,9 @@ void PostToWindowOrThread(WindowHandle window, ThreadId fallbackThread, std::uin
 // DestroyWindow; nothing when the handle is null.
 void DestroyWindowHandle(WindowHandle window);
 
-// MessageBoxW(no owner, text, caption, MB_ICONERROR): waits until the user closes it.
-// POSIX: writes "caption: text" as UTF-8 to stderr.
-void ShowErrorBox(const WideString& caption, const WideString& text);
+// MessageBoxW(no owner, text, caption, MB_ICONERROR): waits until the user closes it. Both
+// texts are NUL-terminated. Requests no memory. POSIX: writes "caption: text" as UTF-8 to
+// stderr, converted in storage of the call's own.
+void ShowErrorBox(const char16_t* caption, const char16_t* text);
 
 }  // namespace quillmar

@@ -49,9 +49,9 @@ void DestroyWindowHandle(WindowHandle window) {
   if (window != nullptr) DestroyWindow(static_cast<HWND>(window));
 }
 
-void ShowErrorBox(const WideString& caption, const WideString& text) {
-  MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text.c_str()),
-              reinterpret_cast<const wchar_t*>(caption.c_str()), MB_ICONERROR);
+void ShowErrorBox(const char16_t* caption, const char16_t* text) {
+  MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text), reinterpret_cast<const wchar_t*>(caption),
+              MB_ICONERROR);
 }
 
 }  // namespace quillmar

@@ -93,18 +93,18 @@ TEST_F(RemoveTreeOnHost, DirectorySwappedForALinkAfterTheListingGoesAsTheLink) {
   fs::create_directories(root_ / "tree" / "sub");
   std::ofstream(root_ / "tree" / "sub" / "mine.txt") << "mine";
   TreeNode top;
-  ASSERT_TRUE(OpenTreeNode(At("tree"), &top));
-  std::vector<WideString> names;
-  ASSERT_TRUE(ListTreeDirectory(top, &names));
-  ASSERT_EQ(names, std::vector<WideString>{u"sub"});
+  ASSERT_EQ(OpenTreeRoot(At("tree"), &top), TreeRootOpen::kOpened);
+  TreeEntryName name;
+  ASSERT_EQ(ReadNextTreeEntry(top, &name), TreeRead::kEntry);
+  ASSERT_EQ(std::string(reinterpret_cast<const char*>(name.bytes), name.size), "sub");
 
   fs::rename(root_ / "tree" / "sub", root_ / "moved-away");
   fs::create_directory_symlink(root_ / "victim", root_ / "tree" / "sub");
 
   TreeNode child;
-  ASSERT_TRUE(OpenTreeChild(top, u"sub", &child));
+  ASSERT_TRUE(OpenTreeEntry(top, name, &child));
   EXPECT_EQ(child.kind, NodeKind::kLink);
-  EXPECT_TRUE(DeleteTreeNode(&top, u"sub", &child));
+  EXPECT_TRUE(DeleteTreeEntry(top, name, &child));
   CloseTreeNode(&top);
   EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "tree" / "sub")));
   ExpectVictimIntact();
@@ -117,13 +117,15 @@ TEST_F(RemoveTreeOnHost, TreeMovedAwayWhileOpenIsStillTheOneWorkedOn) {
   fs::create_directory(root_ / "tree");
   std::ofstream(root_ / "tree" / "precious.txt") << "the tree's own";
   TreeNode top;
-  ASSERT_TRUE(OpenTreeNode(At("tree"), &top));
+  ASSERT_EQ(OpenTreeRoot(At("tree"), &top), TreeRootOpen::kOpened);
   fs::rename(root_ / "tree", root_ / "moved-away");
   fs::create_directory_symlink(root_ / "victim", root_ / "tree");
 
+  TreeEntryName name;
+  ASSERT_EQ(ReadNextTreeEntry(top, &name), TreeRead::kEntry);
   TreeNode child;
-  ASSERT_TRUE(OpenTreeChild(top, u"precious.txt", &child));
-  EXPECT_TRUE(DeleteTreeNode(&top, u"precious.txt", &child));
+  ASSERT_TRUE(OpenTreeEntry(top, name, &child));
+  EXPECT_TRUE(DeleteTreeEntry(top, name, &child));
   CloseTreeNode(&top);
   EXPECT_FALSE(fs::exists(root_ / "moved-away" / "precious.txt"));
   ExpectVictimIntact();
@@ -145,6 +147,27 @@ TEST_F(RemoveTreeOnHost, SinglePassReportsWhatStayed) {
   ArmFault(FaultPoint::kRemoveDirectory, 1);
   EXPECT_FALSE(TryRemoveTree(At("tree")));
   EXPECT_TRUE(fs::exists(root_ / "tree" / "a"));
+  EXPECT_TRUE(TryRemoveTree(At("tree")));
+  EXPECT_FALSE(fs::exists(root_ / "tree"));
+}
+
+TEST_F(RemoveTreeOnHost, NamesThatAreNoUtf8GoWithTheTree) {
+  // The removal hands the system back the bytes it listed, so a name that is not valid UTF-8
+  // (which a UTF-16 round trip would change) goes like any other.
+  fs::create_directories(root_ / "tree" / "sub\xff");
+  std::ofstream(root_ / "tree" / "sub\xff" / "file\xfe.txt") << "x";
+  EXPECT_TRUE(TryRemoveTree(At("tree")));
+  EXPECT_FALSE(fs::exists(root_ / "tree"));
+}
+
+TEST_F(RemoveTreeOnHost, EntriesGoWhileTheirDirectoryIsRead) {
+  // Many entries and directories in one level: each is deleted while its directory's listing
+  // goes on, and none is passed over.
+  for (int i = 0; i < 300; ++i) {
+    fs::create_directories(root_ / "tree" / ("d" + std::to_string(i)) / "inner");
+    std::ofstream(root_ / "tree" / ("f" + std::to_string(i))) << i;
+    std::ofstream(root_ / "tree" / ("d" + std::to_string(i)) / "inner" / "x") << i;
+  }
   EXPECT_TRUE(TryRemoveTree(At("tree")));
   EXPECT_FALSE(fs::exists(root_ / "tree"));
 }

@@ -128,11 +128,9 @@ TEST_F(Extraction, ExistingDirectoryAndDotEntriesChangeNothing) {
   EXPECT_EQ(Tree(), (std::vector<WideString>{u"d", u"d\\keep", u"top.txt"}));
 }
 
-TEST_F(Extraction, EntryNamedDotIsPassedOverWithItsData) {
-  std::string data;  // reads as a header for "wrong.txt" if the walk did not step over it
-  AppendEntry(&data, "wrong.txt", "w");
+TEST_F(Extraction, EntriesNamedDotWithoutDataArePassedOver) {
   std::string archive;
-  AppendEntry(&archive, ".", data);
+  AppendEntry(&archive, ".", "");
   AppendEntry(&archive, "after.txt", "after");
   AppendEndMarker(&archive);
   ASSERT_TRUE(Extract(archive));
@@ -258,12 +256,12 @@ TEST_F(Extraction, LongNamesCountInProgressLikeAnyName) {
   EXPECT_EQ(Tree(), std::vector<WideString>{WideString(130, u'n')});
 }
 
-TEST_F(Extraction, LongNamesNamedDotArePassedOver) {
+TEST_F(Extraction, LongNamesNamedDotOfDirectoriesArePassedOver) {
   std::string archive;
   test::AppendLongName(&archive, ".");
   AppendDirectory(&archive, "ignored/");
   test::AppendPaxHeader(&archive, test::PaxRecord("path=."));
-  AppendEntry(&archive, "also-ignored", "x");
+  AppendDirectory(&archive, "also-ignored/");
   AppendEndMarker(&archive);
   ASSERT_TRUE(Extract(archive));
   EXPECT_TRUE(Tree().empty());
@@ -334,6 +332,20 @@ const WalkFailureCase kWalkFailures[] = {
        AppendEntry(a, "sparse", "map");
      }); }},
     {"GnuSparseFile", [] { return WithEntry([](std::string* a) { AppendEntry(a, "sparse", "runs", 'S'); }); }},
+    // Data that names nothing to write: it would be lost without a word.
+    {"RegularNamedDotWithData", [] { return WithEntry([](std::string* a) { AppendEntry(a, ".", "lost"); }); }},
+    {"LongNameEmptyWithData", [] { return WithEntry([](std::string* a) {
+       test::AppendLongName(a, "");
+       AppendEntry(a, "harmless", "lost");
+     }); }},
+    {"LongNameNulFirstWithData", [] { return WithEntry([](std::string* a) {
+       test::AppendLongName(a, std::string("\0name", 5));
+       AppendEntry(a, "harmless", "lost");
+     }); }},
+    {"PaxPathDotWithData", [] { return WithEntry([](std::string* a) {
+       test::AppendPaxHeader(a, test::PaxRecord("path=."));
+       AppendEntry(a, "harmless", "lost");
+     }); }},
     {"BadChecksum", [] { return WithEntry([](std::string* a) {
        AppendEntry(a, "damaged", "x");
        (*a)[a->size() - 1024 + 3] ^= 0x01;  // a byte of the name: the stored checksum no longer matches

@@ -32,5 +32,19 @@ TEST(EarlierBootLog, OnlyLogsOfEarlierRunsMayBeReplaced) {
   for (const LogCase& c : cases) EXPECT_EQ(IsEarlierBootLog(c.content), c.earlierLog) << c.label;
 }
 
+TEST(PerRunLogName, OnlyTheProcessIdFormCounts) {
+  const struct {
+    const char16_t* name;
+    bool perRunLog;
+  } cases[] = {
+      {u"quillmar_bootstrap_1.log", true},          {u"quillmar_bootstrap_4294967295.log", true},
+      {u"quillmar_bootstrap_12345678901.log", false}, {u"quillmar_bootstrap_.log", false},
+      {u"quillmar_bootstrap_12x.log", false},       {u"quillmar_bootstrap.log", false},
+      {u"quillmar_bootstrap_12.log.txt", false},    {u"Quillmar_bootstrap_12.log", false},
+      {u"quillmar_bootstrap_-1.log", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsPerRunLogName(c.name), c.perRunLog) << std::u16string(c.name).size();
+}
+
 }  // namespace
 }  // namespace quillmar

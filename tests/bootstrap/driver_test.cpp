@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/path_operations.h"
 #include "bootstrap/driver.h"
 #include "bootstrap/package_container.h"
 #include "platform/directory_lock.h"
@@ -125,6 +126,9 @@ TEST_F(DriverTest, CompressedLengthBeyondTheResourceIsAnInflateFailure) {
 
 TEST_F(DriverTest, OutputBufferThatCannotBeHadIsAnInflateFailure) {
   Embed(InstallerPackage(0));
+  // The tree removal takes its storage from the same zeroed pages, once per process: a first
+  // removal takes it, so the refused call is the output buffer's.
+  RemoveTree(FromNativePath((temp_ / "nothing").string()));
   ArmFault(FaultPoint::kAllocate, 1);
   EXPECT_EQ(Run(), 1);
   EXPECT_EQ(Log(), LogOf({"[boot] Quillmar single-file bootstrap start", "[boot] package loaded",
@@ -229,11 +233,12 @@ TEST_F(DriverTest, NoRuntimeDirectoryOfItsOwnTakesTheFailurePath) {
 }
 
 TEST_F(DriverTest, MissingInstallerShowsTheLaunchBoxAndReturnsTwo) {
+  // The box carries the code; the log of this path ends with the extraction, as callers read it.
   Embed(BuildTestPackage(BuildTestTar({{"readme.txt", '0', "no installer"}})));
   EXPECT_EQ(Run(), 2);
   EXPECT_EQ(boxes_, "QUILLMAR 部署协议: 无法启动安装器（错误码 2）\n");
   EXPECT_EQ(Log(), LogOf({"[boot] Quillmar single-file bootstrap start", "[boot] package loaded",
-                          "[boot] inflate ok", "[boot] extract ok", "[error] launch failed (error 2)"}));
+                          "[boot] inflate ok", "[boot] extract ok"}));
   EXPECT_TRUE(Leftovers().empty());
 }
 
@@ -318,6 +323,56 @@ TEST_F(DriverTest, LinkAtTheProcessIdLogNameIsNotWrittenThrough) {
   EXPECT_TRUE(fs::is_symlink(temp_ / PidLogName()));
   EXPECT_EQ(ReadFile(temp_.string() + ".victim"), "precious");
   fs::remove(temp_.string() + ".victim");
+}
+
+TEST_F(DriverTest, PerRunLogsThatNoRunWritesGoWithALaterRun) {
+  // Logs of earlier runs under process-id names go; one that a running bootstrap still writes
+  // (it holds it locked), and whatever is no earlier log of one name, stays as it was.
+  const std::string earlier = LogOf({"[boot] Quillmar single-file bootstrap start", "[boot] core exited"});
+  auto plant = [this](const std::string& name, const std::string& content) {
+    std::ofstream(temp_ / name, std::ios::binary) << content;
+  };
+  plant("quillmar_bootstrap_4242.log", earlier);
+  plant("quillmar_bootstrap_7.log", "");
+  plant("quillmar_bootstrap_4343.log", earlier);
+  int held = open((temp_ / "quillmar_bootstrap_4343.log").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  plant("quillmar_bootstrap_55.log", "my notes\n");
+  std::ofstream(temp_.string() + ".victim") << earlier;
+  fs::create_symlink(temp_.string() + ".victim", temp_ / "quillmar_bootstrap_66.log");
+  fs::create_hard_link(temp_.string() + ".victim", temp_ / "quillmar_bootstrap_77.log");
+  for (const char* other : {"quillmar_bootstrap_12x.log", "quillmar_bootstrap_.log", "quillmar_bootstrap_8.txt",
+                            "quillmar_bootstrap_12345678901.log"}) {
+    plant(other, earlier);
+  }
+  Embed(InstallerPackage(0));
+  EXPECT_EQ(Run(), 0);
+  close(held);
+  std::vector<std::string> left = Leftovers();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"quillmar_bootstrap_.log", "quillmar_bootstrap_12345678901.log",
+                                            "quillmar_bootstrap_12x.log", "quillmar_bootstrap_4343.log",
+                                            "quillmar_bootstrap_55.log", "quillmar_bootstrap_66.log",
+                                            "quillmar_bootstrap_77.log", "quillmar_bootstrap_8.txt"}));
+  EXPECT_EQ(ReadFile(temp_ / "quillmar_bootstrap_4343.log"), earlier);
+  EXPECT_EQ(ReadFile(temp_ / "quillmar_bootstrap_55.log"), "my notes\n");
+  EXPECT_TRUE(fs::is_symlink(temp_ / "quillmar_bootstrap_66.log"));
+  EXPECT_EQ(ReadFile(temp_.string() + ".victim"), earlier);
+  fs::remove(temp_.string() + ".victim");
+}
+
+TEST_F(DriverTest, RunWithALogOfItsOwnLeavesOnlyThatOne) {
+  // Another run holds the common log; this run writes its own and removes an older per-run log.
+  std::ofstream(temp_ / "quillmar_bootstrap.log") << "[boot] Quillmar single-file bootstrap start\r\n";
+  int other = open((temp_ / "quillmar_bootstrap.log").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  std::ofstream(temp_ / "quillmar_bootstrap_1.log") << "[boot] Quillmar single-file bootstrap start\r\n";
+  Embed(InstallerPackage(0));
+  EXPECT_EQ(Run(), 0);
+  close(other);
+  std::vector<std::string> left = Leftovers();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, std::vector<std::string>{PidLogName()});
 }
 
 TEST_F(DriverTest, LockTouchesNoFileAtAnyName) {

@@ -25,7 +25,8 @@ sys.path.insert(0, HERE)
 
 from foreign_archives import WRITERS as FOREIGN_WRITERS  # noqa: E402
 from package_builder import (  # noqa: E402
-    DIRECTORY, FILE, SYMLINK, TarEntry, build_package, build_tar, fnv1a64, raw_package, tar_header)
+    DIRECTORY, FILE, SYMLINK, TarEntry, build_package, build_tar, fnv1a64, long_name_entry, pax_entry, raw_package,
+    tar_header)
 
 CAPTION = "QUILLMAR 部署协议"
 UNPACK_FAILED = "运行环境释放失败，请检查磁盘空间后重试。"
@@ -92,16 +93,18 @@ class Rig:
         return subprocess.run([self.wine, *argv], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                               timeout=timeout)
 
-    def make_exe(self, package, name="bootstrap.exe"):
-        """A copy of the stub carrying `package` (bytes) as RT_RCDATA 101; None: the plain stub."""
+    def make_exe(self, package, name="bootstrap.exe", stub=None):
+        """A copy of `stub` (the bootstrap's by default) carrying `package` (bytes) as RT_RCDATA
+        101; None: the plain stub."""
         exe = self.path(name)
+        stub = stub or self.args.stub
         if package is None:
-            shutil.copyfile(self.args.stub, exe)
+            shutil.copyfile(stub, exe)
             return exe
         package_file = self.path("package.bin")
         with open(package_file, "wb") as f:
             f.write(package)
-        done = self.run_windows(self.args.embed, self.windows_path(self.args.stub), self.windows_path(package_file),
+        done = self.run_windows(self.args.embed, self.windows_path(stub), self.windows_path(package_file),
                                 self.windows_path(exe))
         if done.returncode != 0:
             raise AssertionError("embedding failed: %s" % done.stderr.decode(errors="replace"))
@@ -621,9 +624,30 @@ def case_missing_installer_fails_launch(rig):
     expect_equal(report["exit"], 2, "exit code")
     expect_equal(report["boxes"], [launch_failure_box(2)], "message boxes")
     expect_equal(report["box_dir_present"], [True], "runtime tree present while the box is open")
-    expect_equal(rig.log_bytes(), log_of(LOG_START, LOG_LOADED, LOG_INFLATE_OK, LOG_EXTRACT_OK, launch_failed_line(2)),
-                 "boot log")
+    # The box carries the code; the log of this path ends with the extraction.
+    expect_equal(rig.log_bytes(), log_of(LOG_START, LOG_LOADED, LOG_INFLATE_OK, LOG_EXTRACT_OK), "boot log")
     expect_equal(rig.leftovers(), [], "left in the temporary directory")
+
+
+def case_worker_out_of_memory(rig):
+    # A stub whose worker is refused its Nth heap request: the worker writes its line, posts its
+    # completion and ends; the run takes the unpack-failure path with the splash gone first.
+    entries = installer_runtime([TarEntry("dir%d/file%d.txt" % (i % 4, i), FILE, b"data %d\n" % i) for i in range(24)])
+    package = build_package(build_tar(entries))
+    exe = rig.make_exe(package, name="refusing.exe", stub=ARGS.refusing_stub)
+    for nth in (1, 4, 16):
+        for entry in os.listdir(rig.temp):
+            path = os.path.join(rig.temp, entry)
+            shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
+        report = rig.run_bootstrap(exe, extra_env={"QUILLMAR_TEST_REFUSE_WORKER_REQUEST": str(nth)}, tag=str(nth))
+        log = rig.log_bytes() or b""
+        expect(log.endswith(b"[error] out of memory\r\n"), "request %d: boot log %r" % (nth, log))
+        expect_equal(log.count(b"[error]"), 1, "request %d: error lines" % nth)
+        expect(log.startswith(log_of(LOG_START)), "request %d: boot log %r" % (nth, log))
+        expect_equal(report["exit"], 1, "request %d: exit code" % nth)
+        expect_equal(report["boxes"], [unpack_failure_box()], "request %d: message boxes" % nth)
+        expect(not report["box_while_splash"], "request %d: a box appeared while the splash still existed" % nth)
+        expect_equal(rig.leftovers(), [], "request %d: left in the temporary directory" % nth)
 
 
 def case_log_blocked_by_directory(rig):
@@ -899,6 +923,14 @@ def _hostile_packages():
     huge[124:136] = b"77777777777\0"
     table.append(("tar_size_8gib", build_package(build_tar(installer_runtime(), end_marker=False) + bytes(huge) +
                                                    b"\0" * 1024), tar_failed))
+    # Data that names nothing to write: a regular member called ".", and names that a long-name
+    # entry or a pax path make empty or ".".
+    for label, lead, name in (("dot_with_data", [], "."),
+                              ("long_name_empty_with_data", [long_name_entry("")], "named-by-header"),
+                              ("long_name_nul_first_with_data", [long_name_entry(b"\0name")], "named-by-header"),
+                              ("pax_path_dot_with_data", [pax_entry(path=".")], "named-by-header")):
+        table.append(("tar_" + label, build_package(build_tar(installer_runtime(lead + [TarEntry(name, FILE, b"lost")]))),
+                      tar_failed))
     for label, name in (("dotdot", "../escape.txt"), ("dotdot_trailing_blank", ".. /escape.txt"),
                         ("drive_relative", "C:escape.txt"), ("stream", "file.txt:hidden"), ("device", "CON"),
                         ("device_with_extension", "aux.log")):
@@ -1022,7 +1054,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--case")
-    for tool in ("build", "wine-dir", "stub", "watcher", "embed", "installer"):
+    for tool in ("build", "wine-dir", "stub", "refusing-stub", "watcher", "embed", "installer"):
         parser.add_argument("--" + tool)
     ARGS = parser.parse_args()
     if ARGS.list:

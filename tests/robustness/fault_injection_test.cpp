@@ -5,14 +5,20 @@
 // file left open.
 //
 // Built a second time as heap_fault_injection_tests, with the program's own operator new, for
-// the Nth heap request of the worker: there every fault ends the worker's steps where the
-// request was made ("[error] out of memory"). The abandoned frames keep what they held, by
-// design, so that program runs without the leak check.
+// every heap request of a whole run as the entry point makes it, each run in a process of its
+// own (a dead end of the main thread ends the process). The outcome depends on where the
+// request was made: before the worker or after it on the main thread, in the worker, or after
+// the installer's launch; once for a single refused request and once for a heap that refuses
+// everything from that request on. The worker's dead end leaves its frames as they are, by
+// design, so that program runs without the leak check; open descriptors are still counted.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -25,6 +31,8 @@
 #include "platform/process_arguments_posix.h"
 #include "platform/process_info.h"
 #include "platform/resource_table_posix.h"
+#include "platform/user_interface_posix.h"
+#include "tests/bootstrap/host_run.h"
 #include "tests/bootstrap/test_package.h"
 
 namespace quillmar {
@@ -170,16 +178,252 @@ TEST_P(FaultInjectionTest, EveryFaultEndsSoundOrAsACleanFailure) {
               static_cast<unsigned long long>(calls), failures);
 }
 
-#ifdef QUILLMAR_HEAP_FAULTS
-INSTANTIATE_TEST_SUITE_P(Points, FaultInjectionTest,
-                         ::testing::Values(FaultCase{"HeapRequest", FaultPoint::kHeapRequest, "[error] out of memory"}),
-                         [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
-#else
+#ifndef QUILLMAR_HEAP_FAULTS
 INSTANTIATE_TEST_SUITE_P(Points, FaultInjectionTest,
                          ::testing::Values(FaultCase{"DirectoryCreation", FaultPoint::kMakeDirectory, nullptr},
                                            FaultCase{"FileCreation", FaultPoint::kOpenFile, nullptr},
                                            FaultCase{"Write", FaultPoint::kWrite, nullptr}),
                          [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+#else
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FaultInjectionTest);
+
+// Where a refused heap request was made, by its number among a clean run's requests.
+enum class HeapPhase {
+  kMainBeforeWorker,  // the main thread, before the worker runs
+  kWorker,            // the worker thread
+  kMainAfterWorker,   // the main thread, after the join and before the installer's launch
+  kAfterLaunch,       // the main thread, once the installer has started
+};
+
+const char* PhaseName(HeapPhase phase) {
+  switch (phase) {
+    case HeapPhase::kMainBeforeWorker: return "main thread before the worker";
+    case HeapPhase::kWorker: return "worker";
+    case HeapPhase::kMainAfterWorker: return "main thread after the worker";
+    case HeapPhase::kAfterLaunch: return "after the launch";
+  }
+  return "?";
+}
+
+// What a run in a process of its own showed.
+struct HeapRun {
+  int exitCode;          // the process's exit code
+  bool returned;         // RunBootstrap returned (else a dead end ended the process)
+  int descriptorsLeft;   // descriptors the run left open, when it returned
+  std::uint64_t calls;   // heap requests counted, when it returned
+  FaultCallSpan worker;  // where the worker's requests lie among them
+  std::uint64_t atLaunch;  // requests counted when the installer was running; 0: it never ran
+  std::string log;       // the boot log
+  std::string boxes;     // the boxes, one line each
+  std::string journal;   // what the run showed, in order (user_interface_posix.h)
+  std::string record;    // what the installer saw; empty when it did not run
+  bool treeLeft;         // a runtime directory is left in the temporary directory
+};
+
+// While the installer runs, the main thread waits for it: the count of heap requests then is
+// the count at the launch. Made with system calls alone, so this thread requests nothing.
+struct LaunchWatch {
+  const char* record;   // the installer's record: it exists once the installer runs
+  const char* release;  // made when the count is taken, so the installer goes on
+  std::uint64_t count;  // the count, or 0 when the installer never ran
+  std::atomic<bool> stop{false};
+};
+
+void* WatchTheLaunch(void* raw) {
+  auto* watch = static_cast<LaunchWatch*>(raw);
+  while (!watch->stop.load()) {
+    if (access(watch->record, F_OK) == 0) {
+      watch->count = FaultCalls(FaultPoint::kHeapRequest);
+      close(open(watch->release, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+      return nullptr;
+    }
+    usleep(1000);
+  }
+  return nullptr;
+}
+
+class HeapFaultTest : public FaultInjectionTest {
+ protected:
+  // One run through the entry point in a child process, with heap request `nth` refused (every
+  // request from `nth` on, when `persistent`); 0: none refused.
+  HeapRun RunInChild(std::uint64_t nth, bool persistent) {
+    std::string tag = Tag(nth, persistent);
+    return RunInChildIn(sandbox_ / ("run-" + tag), tag, nth, persistent);
+  }
+
+  // RunInChild in the temporary directory `temp`; `tag` names the run's files.
+  HeapRun RunInChildIn(const fs::path& temp, const std::string& tag, std::uint64_t nth, bool persistent) {
+    fs::create_directory(temp);
+    setenv("TMPDIR", temp.c_str(), 1);
+    fs::path record = sandbox_ / ("record-" + tag);
+    fs::path release = sandbox_ / ("release-" + tag);
+    fs::path result = sandbox_ / ("result-" + tag);
+    fs::path journal = sandbox_ / ("journal-" + tag);
+    fs::path boxes = sandbox_ / ("boxes-" + tag);
+    setenv("QUILLMAR_TEST_REPORT", record.c_str(), 1);
+    setenv("QUILLMAR_TEST_WAIT_FOR", release.c_str(), 1);
+    setenv("QUILLMAR_TEST_EXIT_CODE", "42", 1);
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+      int journalFile = open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      int boxesFile = open(boxes.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      dup2(boxesFile, 2);
+      SetInterfaceJournalForTesting(journalFile);
+      LaunchWatch watch;
+      std::string recordPath = record.string(), releasePath = release.string();
+      watch.record = recordPath.c_str();
+      watch.release = releasePath.c_str();
+      watch.count = 0;
+      int before = OpenDescriptors();
+      pthread_t watcher;
+      pthread_create(&watcher, nullptr, WatchTheLaunch, &watch);
+      if (nth == 0) {
+        ArmFault(FaultPoint::kHeapRequest, UINT64_MAX);
+      } else if (persistent) {
+        ArmFaultFrom(FaultPoint::kHeapRequest, nth);
+      } else {
+        ArmFault(FaultPoint::kHeapRequest, nth);
+      }
+      int code = RunBootstrap(nullptr);
+      std::uint64_t calls = FaultCalls(FaultPoint::kHeapRequest);
+      FaultCallSpan worker = FaultCallsOffArmingThread(FaultPoint::kHeapRequest);
+      DisarmAllFaults();
+      watch.stop = true;
+      pthread_join(watcher, nullptr);
+      int left = OpenDescriptors() - before;
+      std::ofstream(result) << left << ' ' << calls << ' ' << worker.first << ' ' << worker.last << ' '
+                            << watch.count;
+      _exit(code);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    HeapRun run{};
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::istringstream values(ReadFile(result));
+    run.returned = static_cast<bool>(values >> run.descriptorsLeft >> run.calls >> run.worker.first >>
+                                     run.worker.last >> run.atLaunch);
+    run.log = ReadFile(temp / "quillmar_bootstrap.log");
+    run.boxes = ReadFile(boxes);
+    run.journal = ReadFile(journal);
+    run.record = fs::exists(record) ? ReadFile(record) : "";
+    run.treeLeft = TreeIn(temp);
+    return run;
+  }
+
+  static bool TreeIn(const fs::path& temp) {
+    for (const auto& item : fs::directory_iterator(temp)) {
+      if (item.path().filename().string().rfind("QuillmarInstaller_Runtime", 0) == 0) return true;
+    }
+    return false;
+  }
+
+  // A clean run in the same temporary directory leaves no tree: what a dead end left goes then.
+  // The names of one run's files: of one length for every run, as the number of requests a run
+  // makes depends on the lengths of its paths.
+  static std::string Tag(std::uint64_t nth, bool persistent) {
+    std::string digits = std::to_string(nth);
+    return std::string(6 - digits.size(), '0') + digits + (persistent ? "p" : "s");
+  }
+
+  void ExpectALaterRunRemovesTheTree(std::uint64_t nth, bool persistent) {
+    std::string tag = Tag(nth, persistent);
+    HeapRun later = RunInChildIn(sandbox_ / ("run-" + tag), tag + "-later", 0, false);
+    EXPECT_EQ(later.exitCode, 42);
+    EXPECT_FALSE(later.treeLeft) << "a later run left the tree";
+  }
+
+  // Checks a run whose refused request lay in `phase` against the clean run.
+  void ExpectOutcome(HeapPhase phase, const HeapRun& run, const HeapRun& clean, std::uint64_t nth, bool persistent) {
+    SCOPED_TRACE(std::string(PhaseName(phase)) + ", log:\n" + run.log + "journal:\n" + run.journal);
+    const std::string outOfMemory = "[error] out of memory\r\n";
+    if (phase == HeapPhase::kAfterLaunch) {
+      // The installer's own exit code, its tree removed, the log of a whole run.
+      EXPECT_EQ(run.exitCode, 42);
+      EXPECT_TRUE(run.returned);
+      EXPECT_EQ(run.log, clean.log);
+      EXPECT_EQ(run.boxes, "");
+      EXPECT_EQ(run.journal, "posted\nsplash destroyed\n");
+      EXPECT_FALSE(run.treeLeft);
+      EXPECT_EQ(run.descriptorsLeft, clean.descriptorsLeft);
+      return;
+    }
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.boxes, test::kUnpackFailureBox);
+    EXPECT_EQ(run.record, "") << "the installer ran after a failed unpack";
+    EXPECT_EQ(run.log.find("[error]"), run.log.rfind("[error]"));
+    if (phase == HeapPhase::kWorker) {
+      // The worker wrote its line, posted its one completion message and ended; the main
+      // thread took the unpack-failure path: splash gone, box, tree removed.
+      EXPECT_TRUE(run.returned);
+      EXPECT_EQ(run.journal, "posted\nsplash destroyed\nbox\n");
+      EXPECT_GE(run.log.size(), outOfMemory.size());
+      EXPECT_EQ(run.log.substr(run.log.size() - outOfMemory.size()), outOfMemory);
+      EXPECT_FALSE(run.treeLeft);
+      EXPECT_EQ(run.descriptorsLeft, clean.descriptorsLeft) << "a file was left open";
+      return;
+    }
+    // The main thread's dead end before the launch: the splash goes before the box, the line
+    // (when the log is open by then) and exit code 1; the tree goes with a later run.
+    EXPECT_FALSE(run.returned) << "the run went on after a refused request";
+    if (phase == HeapPhase::kMainAfterWorker) {
+      EXPECT_EQ(run.journal, "posted\nsplash destroyed\nbox\n");
+      EXPECT_EQ(run.log, LogOf({"[boot] Quillmar single-file bootstrap start", "[boot] package loaded",
+                                "[boot] inflate ok", "[boot] extract ok", "[error] out of memory"}));
+    } else {
+      EXPECT_TRUE(run.journal == "splash destroyed\nbox\n" || run.journal == "box\n") << run.journal;
+      EXPECT_TRUE(run.log.empty() || run.log == LogOf({"[boot] Quillmar single-file bootstrap start",
+                                                       "[error] out of memory"}));
+    }
+    ExpectALaterRunRemovesTheTree(nth, persistent);
+  }
+
+  HeapPhase PhaseOf(std::uint64_t nth, const HeapRun& clean) {
+    if (nth > clean.atLaunch) return HeapPhase::kAfterLaunch;
+    if (nth < clean.worker.first) return HeapPhase::kMainBeforeWorker;
+    if (nth <= clean.worker.last) return HeapPhase::kWorker;
+    return HeapPhase::kMainAfterWorker;
+  }
+
+  static std::string LogOf(const std::vector<std::string>& lines) {
+    std::string log;
+    for (const std::string& line : lines) log += line + "\r\n";
+    return log;
+  }
+};
+
+TEST_F(HeapFaultTest, EveryRefusedRequestOfAWholeRunEndsByItsPhase) {
+  HeapRun clean = RunInChild(0, false);
+  ASSERT_EQ(clean.exitCode, 42) << clean.log << clean.boxes;
+  ASSERT_TRUE(clean.returned);
+  ASSERT_GT(clean.worker.first, 1u);
+  ASSERT_GT(clean.atLaunch, clean.worker.last);
+  // Nothing after the installer's launch asks the heap for memory.
+  EXPECT_EQ(clean.calls, clean.atLaunch);
+  int byPhase[4] = {};
+  for (std::uint64_t nth = 1; nth <= clean.calls; ++nth) {
+    SCOPED_TRACE("request " + std::to_string(nth) + " of " + std::to_string(clean.calls) + " refused");
+    HeapPhase phase = PhaseOf(nth, clean);
+    ++byPhase[static_cast<int>(phase)];
+    ExpectOutcome(phase, RunInChild(nth, false), clean, nth, false);
+  }
+  EXPECT_GT(byPhase[static_cast<int>(HeapPhase::kMainBeforeWorker)], 0);
+  EXPECT_GT(byPhase[static_cast<int>(HeapPhase::kWorker)], 0);
+  EXPECT_GT(byPhase[static_cast<int>(HeapPhase::kMainAfterWorker)], 0);
+  std::printf("%llu heap requests: %d before the worker, %d in the worker, %d after it, none after the launch\n",
+              static_cast<unsigned long long>(clean.calls), byPhase[0], byPhase[1], byPhase[2]);
+}
+
+TEST_F(HeapFaultTest, HeapThatRunsOutForGoodEndsByThePhaseOfItsFirstRefusal) {
+  // Every request from the Nth on is refused, so the dead ends and the failure paths after
+  // them must do without the heap too; from the launch on the run still ends as a whole run.
+  HeapRun clean = RunInChild(0, false);
+  ASSERT_EQ(clean.exitCode, 42);
+  for (std::uint64_t nth = 1; nth <= clean.atLaunch + 1; ++nth) {
+    SCOPED_TRACE("every request from " + std::to_string(nth) + " on refused");
+    ExpectOutcome(PhaseOf(nth, clean), RunInChild(nth, true), clean, nth, true);
+  }
+}
 #endif
 
 }  // namespace
