@@ -55,7 +55,20 @@ void CloseLogStream(LogStream stream) {
 }
 
 void WriteLogStreamLine(LogStream stream, const char* text) {
-  std::string line = text;
+  std::string line;
+#ifdef QUILLMAR_BENCH_LOG_STAMPS
+  // Benchmark builds only: the wall-clock time (seconds since 1970, in microseconds) before each
+  // line, so a run's phases can be told apart. The product's lines carry no time.
+  FILETIME now;
+  GetSystemTimePreciseAsFileTime(&now);
+  unsigned long long ticks = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  unsigned long long micros = ticks / 10 - 11644473600ull * 1000000ull;
+  char stamp[32];
+  wsprintfA(stamp, "%lu.%06lu ", static_cast<unsigned long>(micros / 1000000),
+            static_cast<unsigned long>(micros % 1000000));
+  line = stamp;
+#endif
+  line += text;
   line += "\r\n";
   DWORD written = 0;
   WriteFile(static_cast<HANDLE>(stream), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
