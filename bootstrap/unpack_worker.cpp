@@ -1,11 +1,13 @@
 #include "bootstrap/unpack_worker.h"
 
+#include "archive/file_writer_pool.h"
 #include "archive/tar_extractor.h"
 #include "archive/tar_progress.h"
 #include "bootstrap/boot_log.h"
 #include "bootstrap/package_container.h"
 #include "platform/failure_escape.h"
 #include "platform/package_resource.h"
+#include "platform/process_info.h"
 #include "platform/user_interface.h"
 #include "platform/zeroed_memory.h"
 
@@ -43,7 +45,8 @@ void InflateAndExtract(UnpackRun& run, const ResourceBytes& package, const Packa
   }
   context.progress.exchange(kExtractProgressStart);
   LogLine("[boot] inflate ok");
-  if (ExtractTar(run.output, header.rawLength, context.runtimeDirectory, &context.progress)) {
+  if (ExtractTar(run.output, header.rawLength, context.runtimeDirectory, &context.progress,
+                 WriterCountFor(ProcessorCount()))) {
     context.progress.exchange(kProgressComplete);
     context.succeeded.exchange(true);
     LogLine("[boot] extract ok");
