@@ -24,6 +24,7 @@
 #include "platform/fault_injection_posix.h"
 #include "platform/process_arguments_posix.h"
 #include "platform/process_info.h"
+#include "platform/processor_count_posix.h"
 #include "platform/resource_table_posix.h"
 #include "tests/bootstrap/test_package.h"
 
@@ -52,6 +53,7 @@ struct FaultCase {
   const char* name;        // case name
   FaultPoint point;        // where the fault is injected
   const char* errorLine;   // the log's last line when the fault fails the run; null: any "[error]" line
+  std::uint32_t processors;  // what the run takes for the machine's processor count: 1 writes on the worker alone
   friend void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -86,8 +88,10 @@ class FaultInjectionTest : public ::testing::TestWithParam<FaultCase> {
     };
     package_ = test::BuildTestPackage(test::BuildTestTar(entries));
     SetDataResourceForTesting(kPackageResourceId, package_.data(), static_cast<std::uint32_t>(package_.size()), true);
+    SetProcessorCountForTesting(GetParam().processors);
   }
   void TearDown() override {
+    SetProcessorCountForTesting(0);
     DisarmAllFaults();
     SetDataResourceForTesting(kPackageResourceId, nullptr, 0, false);
     fs::remove_all(sandbox_);
@@ -172,13 +176,19 @@ TEST_P(FaultInjectionTest, EveryFaultEndsSoundOrAsACleanFailure) {
 
 #ifdef QUILLMAR_HEAP_FAULTS
 INSTANTIATE_TEST_SUITE_P(Points, FaultInjectionTest,
-                         ::testing::Values(FaultCase{"HeapRequest", FaultPoint::kHeapRequest, "[error] out of memory"}),
+                         ::testing::Values(FaultCase{"HeapRequest", FaultPoint::kHeapRequest, "[error] out of memory", 1},
+                                           FaultCase{"HeapRequestWithWriters", FaultPoint::kHeapRequest,
+                                                     "[error] out of memory", 16}),
                          [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 #else
 INSTANTIATE_TEST_SUITE_P(Points, FaultInjectionTest,
-                         ::testing::Values(FaultCase{"DirectoryCreation", FaultPoint::kMakeDirectory, nullptr},
-                                           FaultCase{"FileCreation", FaultPoint::kOpenFile, nullptr},
-                                           FaultCase{"Write", FaultPoint::kWrite, nullptr}),
+                         ::testing::Values(FaultCase{"DirectoryCreation", FaultPoint::kMakeDirectory, nullptr, 1},
+                                           FaultCase{"FileCreation", FaultPoint::kOpenFile, nullptr, 1},
+                                           FaultCase{"Write", FaultPoint::kWrite, nullptr, 1},
+                                           FaultCase{"DirectoryCreationWithWriters", FaultPoint::kMakeDirectory, nullptr, 16},
+                                           FaultCase{"FileCreationWithWriters", FaultPoint::kOpenFile, nullptr, 16},
+                                           FaultCase{"WriteWithWriters", FaultPoint::kWrite, nullptr, 16},
+                                           FaultCase{"WorkerThreadStartWithWriters", FaultPoint::kStartThread, nullptr, 16}),
                          [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 #endif
 
