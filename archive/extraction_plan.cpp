@@ -1,8 +1,5 @@
 #include "archive/extraction_plan.h"
 
-#include <algorithm>
-#include <utility>
-
 #include "archive/chunked_write.h"
 #include "archive/member_name_check.h"
 #include "archive/tar_header.h"
@@ -21,12 +18,18 @@ WideString ConvertMemberName(const std::string& memberName) {
   return name;
 }
 
+// Files that may be one file are chained: each waits for the last file before it whose name
+// key falls in the same bucket (a file of another name in that bucket only adds a wait, never
+// removes one, and the chain keeps every earlier file of the same key before it), and for the
+// last short name before it; a short name waits for every file before it.
+constexpr std::size_t kKeyBuckets = 4096;
+
 // What the walk's visitor fills in.
 struct PlanBuilder {
   ExtractionPlan* plan;
   const WideString& runtimeDirectory;
-  std::vector<std::pair<std::uint64_t, std::size_t>> fileKeys;  // (name key, entry) of every file
-  std::vector<std::size_t> shortNames;                          // files whose name holds a '~'
+  std::vector<std::int64_t> lastInBucket;  // per key bucket, the last file planned there, or -1
+  std::int64_t lastShortName;              // the last file whose name holds a '~', or -1
 };
 
 bool PlanMember(const TarMember& member, void* context) {
@@ -39,41 +42,21 @@ bool PlanMember(const TarMember& member, void* context) {
     entry.kind = PlannedKind::kDirectory;
   } else if (member.typeflag == kTarTypeRegular || member.typeflag == kTarTypeRegularOld) {
     entry.kind = PlannedKind::kFile;
-    const std::size_t index = builder.plan->entries.size();
-    builder.fileKeys.emplace_back(FileNameKey(name), index);
+    const auto index = static_cast<std::int64_t>(builder.plan->entries.size());
+    std::int64_t& inBucket = builder.lastInBucket[FileNameKey(name) % kKeyBuckets];
+    entry.after = inBucket > builder.lastShortName ? inBucket : builder.lastShortName;
+    inBucket = index;
     const size_t cut = name.find_last_of(u'\\');
-    if (name.find(u'~', cut == WideString::npos ? 0 : cut + 1) != WideString::npos) builder.shortNames.push_back(index);
+    if (name.find(u'~', cut == WideString::npos ? 0 : cut + 1) != WideString::npos) {
+      entry.afterAll = true;
+      builder.lastShortName = index;
+    }
   }
   if (entry.kind != PlannedKind::kNothing) {
     entry.path = AddSystemPath(builder.plan->paths, builder.runtimeDirectory + u"\\" + name);
   }
   builder.plan->entries.push_back(entry);
   return true;
-}
-
-// Orders files that may be one file: each waits for the one before it with the same key, and
-// for the last short name before it; a short name waits for every file before it.
-void OrderAliasedFiles(PlanBuilder& builder) {
-  std::vector<PlannedEntry>& entries = builder.plan->entries;
-  std::sort(builder.fileKeys.begin(), builder.fileKeys.end());
-  for (std::size_t i = 1; i < builder.fileKeys.size(); ++i) {
-    if (builder.fileKeys[i].first == builder.fileKeys[i - 1].first) {
-      entries[builder.fileKeys[i].second].after = static_cast<std::int64_t>(builder.fileKeys[i - 1].second);
-    }
-  }
-  if (builder.shortNames.empty()) return;
-  std::size_t shortName = 0;
-  std::int64_t lastShortName = -1;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].kind != PlannedKind::kFile) continue;
-    if (shortName < builder.shortNames.size() && builder.shortNames[shortName] == i) {
-      entries[i].afterAll = true;
-      lastShortName = static_cast<std::int64_t>(i);
-      ++shortName;
-    } else {
-      entries[i].after = std::max(entries[i].after, lastShortName);
-    }
-  }
 }
 
 }  // namespace
@@ -94,9 +77,8 @@ void PlanExtraction(const std::uint8_t* buffer, std::uint64_t length, const Wide
                     ExtractionPlan* plan) {
   plan->entries.clear();
   plan->paths = CreateSystemPaths();
-  PlanBuilder builder{plan, runtimeDirectory, {}, {}};
+  PlanBuilder builder{plan, runtimeDirectory, std::vector<std::int64_t>(kKeyBuckets, -1), -1};
   plan->complete = WalkTar(buffer, length, PlanMember, &builder);
-  OrderAliasedFiles(builder);
 }
 
 void ReleaseExtractionPlan(ExtractionPlan* plan) {

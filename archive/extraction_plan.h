@@ -5,6 +5,7 @@
 // would have done.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -21,7 +22,7 @@ enum class PlannedKind : std::uint8_t {
 
 struct PlannedEntry {
   PlannedKind kind;
-  std::uint32_t path;        // its target's number in the plan's paths (directories and files)
+  std::size_t path;          // its target's number in the plan's paths (directories and files)
   const std::uint8_t* data;  // a file's data inside the archive buffer
   std::uint32_t size;        // its length
   std::uint64_t next;        // offset of the header after it, for the progress

@@ -3,6 +3,7 @@
 // POSIX converts them to UTF-8 and maps '\' to '/' at this edge.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -71,26 +72,26 @@ SystemPaths* CreateSystemPaths();
 // Releases the list; nothing for null.
 void DestroySystemPaths(SystemPaths* paths);
 
-// Adds `path` and returns its number (0, 1, 2, ...). Requests memory.
-std::uint32_t AddSystemPath(SystemPaths* paths, const WideString& path);
+// Adds `path` and returns the number by which the operations below take it. Requests memory.
+std::size_t AddSystemPath(SystemPaths* paths, const WideString& path);
 
 // CreateFileW(path, GENERIC_WRITE, share 0, no security, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, no
 // template): an existing file is replaced. POSIX: open(O_WRONLY | O_CREAT | O_EXCL, 0777), and
 // for a name that exists, open(O_WRONLY | O_TRUNC) unless the file is read-only, which
 // CREATE_ALWAYS refuses to replace. Null on failure, with `*parentMissing` telling whether it
 // failed because a directory on the way is missing (ERROR_PATH_NOT_FOUND; POSIX ENOENT).
-FileHandle OpenListedFileForWrite(SystemPaths* paths, std::uint32_t index, bool* parentMissing);
+FileHandle OpenListedFileForWrite(SystemPaths* paths, std::size_t index, bool* parentMissing);
 
 // MakeDirectory on the listed path, with `*parentMissing` as for OpenListedFileForWrite.
-bool MakeListedDirectory(SystemPaths* paths, std::uint32_t index, bool* parentMissing);
+bool MakeListedDirectory(SystemPaths* paths, std::size_t index, bool* parentMissing);
 
 // IsDirectory on the listed path.
-bool IsListedDirectory(SystemPaths* paths, std::uint32_t index);
+bool IsListedDirectory(SystemPaths* paths, std::size_t index);
 
 // Makes, shortest first, every directory on the way to the last component of the listed path,
 // with the attempts of CreateParentDirectories (path_operations.h) on the system's own form of
 // it (a "\\?\" prefix counts as present). Failures are ignored.
-void MakeListedParents(SystemPaths* paths, std::uint32_t index);
+void MakeListedParents(SystemPaths* paths, std::size_t index);
 
 // WriteFile(handle, data, count, &written, no overlapped). Returns false on failure; on success
 // `*written` holds the number of bytes written, which may be fewer than asked.

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "platform/directory_prefixes.h"
 #include "platform/fault_injection_posix.h"
@@ -98,12 +97,11 @@ bool RemoveDirectoryAt(const WideString& path) {
 
 struct SystemPaths {
   std::string text;             // every path, each ended by a NUL
-  std::vector<size_t> starts;   // where each path begins in `text`
 };
 
 namespace {
 
-char* ListedPath(SystemPaths* paths, std::uint32_t index) { return &paths->text[paths->starts[index]]; }
+char* ListedPath(SystemPaths* paths, std::size_t index) { return &paths->text[index]; }
 
 FileHandle HandleOf(int fd) {
   // The handle carries the descriptor plus one, so descriptor 0 is not mistaken for null.
@@ -116,14 +114,14 @@ SystemPaths* CreateSystemPaths() { return new SystemPaths; }
 
 void DestroySystemPaths(SystemPaths* paths) { delete paths; }
 
-std::uint32_t AddSystemPath(SystemPaths* paths, const WideString& path) {
-  paths->starts.push_back(paths->text.size());
+std::size_t AddSystemPath(SystemPaths* paths, const WideString& path) {
+  const std::size_t start = paths->text.size();
   paths->text += ToNativePath(path);
   paths->text += '\0';
-  return static_cast<std::uint32_t>(paths->starts.size() - 1);
+  return start;
 }
 
-FileHandle OpenListedFileForWrite(SystemPaths* paths, std::uint32_t index, bool* parentMissing) {
+FileHandle OpenListedFileForWrite(SystemPaths* paths, std::size_t index, bool* parentMissing) {
   *parentMissing = false;
   if (FaultInjected(FaultPoint::kOpenFile)) return nullptr;
   const char* native = ListedPath(paths, index);
@@ -143,7 +141,7 @@ FileHandle OpenListedFileForWrite(SystemPaths* paths, std::uint32_t index, bool*
   return HandleOf(fd);
 }
 
-bool MakeListedDirectory(SystemPaths* paths, std::uint32_t index, bool* parentMissing) {
+bool MakeListedDirectory(SystemPaths* paths, std::size_t index, bool* parentMissing) {
   *parentMissing = false;
   if (FaultInjected(FaultPoint::kMakeDirectory)) return false;
   if (mkdir(ListedPath(paths, index), 0777) == 0) return true;
@@ -151,12 +149,12 @@ bool MakeListedDirectory(SystemPaths* paths, std::uint32_t index, bool* parentMi
   return false;
 }
 
-bool IsListedDirectory(SystemPaths* paths, std::uint32_t index) {
+bool IsListedDirectory(SystemPaths* paths, std::size_t index) {
   struct stat info;
   return stat(ListedPath(paths, index), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-void MakeListedParents(SystemPaths* paths, std::uint32_t index) {
+void MakeListedParents(SystemPaths* paths, std::size_t index) {
   char* path = ListedPath(paths, index);
   ForEachDirectoryPrefix(path, std::strlen(path), 0, [path](size_t end) {
     char kept = path[end];

@@ -5,7 +5,6 @@
 #include <winternl.h>
 
 #include <cwchar>
-#include <vector>
 
 #include "platform/directory_prefixes.h"
 #include "platform/system_path_win.h"
@@ -90,12 +89,11 @@ bool RemoveDirectoryAt(const WideString& path) {
 
 struct SystemPaths {
   std::wstring text;            // every path, each ended by a NUL
-  std::vector<size_t> starts;   // where each path begins in `text`
 };
 
 namespace {
 
-wchar_t* ListedPath(SystemPaths* paths, std::uint32_t index) { return &paths->text[paths->starts[index]]; }
+wchar_t* ListedPath(SystemPaths* paths, std::size_t index) { return &paths->text[index]; }
 
 }  // namespace
 
@@ -103,32 +101,32 @@ SystemPaths* CreateSystemPaths() { return new SystemPaths; }
 
 void DestroySystemPaths(SystemPaths* paths) { delete paths; }
 
-std::uint32_t AddSystemPath(SystemPaths* paths, const WideString& path) {
-  paths->starts.push_back(paths->text.size());
+std::size_t AddSystemPath(SystemPaths* paths, const WideString& path) {
+  const std::size_t start = paths->text.size();
   paths->text += ToSystemPath(path);
   paths->text += L'\0';
-  return static_cast<std::uint32_t>(paths->starts.size() - 1);
+  return start;
 }
 
-FileHandle OpenListedFileForWrite(SystemPaths* paths, std::uint32_t index, bool* parentMissing) {
+FileHandle OpenListedFileForWrite(SystemPaths* paths, std::size_t index, bool* parentMissing) {
   HANDLE file = CreateFileW(ListedPath(paths, index), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                             nullptr);
   *parentMissing = file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND;
   return file == INVALID_HANDLE_VALUE ? nullptr : file;
 }
 
-bool MakeListedDirectory(SystemPaths* paths, std::uint32_t index, bool* parentMissing) {
+bool MakeListedDirectory(SystemPaths* paths, std::size_t index, bool* parentMissing) {
   bool made = CreateDirectoryW(ListedPath(paths, index), nullptr) != 0;
   *parentMissing = !made && GetLastError() == ERROR_PATH_NOT_FOUND;
   return made;
 }
 
-bool IsListedDirectory(SystemPaths* paths, std::uint32_t index) {
+bool IsListedDirectory(SystemPaths* paths, std::size_t index) {
   DWORD attributes = GetFileAttributesW(ListedPath(paths, index));
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-void MakeListedParents(SystemPaths* paths, std::uint32_t index) {
+void MakeListedParents(SystemPaths* paths, std::size_t index) {
   wchar_t* path = ListedPath(paths, index);
   size_t length = wcslen(path);
   size_t from = wcsncmp(path, L"\\\\?\\", 4) == 0 ? 4 : 0;
