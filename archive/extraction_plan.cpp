@@ -39,7 +39,12 @@ bool PlanMember(const TarMember& member, void* context) {
   if (CheckMemberName(name) != MemberNameVerdict::kAccepted) return false;
   PlannedEntry entry{PlannedKind::kNothing, 0, member.data, member.size, member.next, -1, false};
   if (member.typeflag == kTarTypeDirectory || member.typeflag == kTarTypeGnuDumpDir) {
+    // A directory of an earlier file's name is made after that file is closed, so that it is
+    // the directory that fails, as it does when the files are written one by one.
     entry.kind = PlannedKind::kDirectory;
+    WideString bare = name;
+    while (!bare.empty() && bare.back() == u'\\') bare.pop_back();
+    entry.after = builder.lastInBucket[FileNameKey(bare) % kKeyBuckets];
   } else if (member.typeflag == kTarTypeRegular || member.typeflag == kTarTypeRegularOld) {
     entry.kind = PlannedKind::kFile;
     const auto index = static_cast<std::int64_t>(builder.plan->entries.size());

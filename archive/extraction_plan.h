@@ -26,7 +26,7 @@ struct PlannedEntry {
   const std::uint8_t* data;  // a file's data inside the archive buffer
   std::uint32_t size;        // its length
   std::uint64_t next;        // offset of the header after it, for the progress
-  std::int64_t after;        // a file: the earlier file that must be closed before this one is opened, -1 for none
+  std::int64_t after;        // the earlier file that must be closed before this entry is created, -1 for none
   bool afterAll;             // a file: every earlier file must be closed before this one is opened
 };
 
@@ -39,7 +39,8 @@ struct ExtractionPlan {
 // Walks buffer[0 .. length) (WalkTar) and plans each member under `runtimeDirectory`. Two files
 // that a system may take for one (the same last component, letter case aside, or a short "~"
 // name that may stand for any other) are ordered: the later one waits for the earlier one to
-// be closed, so the later member's content wins as it does when files are written one by one.
+// be closed, so the later member's content wins as it does when files are written one by one;
+// a directory of an earlier file's name is made only once that file is closed.
 void PlanExtraction(const std::uint8_t* buffer, std::uint64_t length, const WideString& runtimeDirectory,
                     ExtractionPlan* plan);
 

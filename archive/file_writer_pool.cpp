@@ -136,6 +136,10 @@ bool CreateWithWriters(const ExtractionPlan& plan, std::uint32_t writers, std::u
         ++pool.filesOpen;
       }
     } else {
+      while (!pool.failed && entry.after >= 0 && pool.states[entry.after] == EntryState::kWaiting) {
+        ReportDone(pool, &reported, length, progress);
+        WaitSignal(pool.signal);
+      }
       if (pool.failed) break;
       if (entry.kind == PlannedKind::kDirectory) {
         UnlockSignal(pool.signal);

@@ -531,9 +531,17 @@ TEST_P(Extraction, FileThatCannotBeOpenedFailsAtOnce) {
   AppendEntry(&archive, "later.txt", "never reached");
   AppendEndMarker(&archive);
   EXPECT_FALSE(Extract(archive));
-  EXPECT_EQ(Tree(), std::vector<WideString>{u"blocker"});
-  // The progress value keeps what the last completed entry gave it.
-  EXPECT_EQ(progress.load(), 5 + static_cast<int>(90 * 1024 / archive.size()));
+  const int afterBlocker = 5 + static_cast<int>(90 * 1024 / archive.size());
+  if (writers == 1) {
+    EXPECT_EQ(Tree(), std::vector<WideString>{u"blocker"});
+    // The progress value keeps what the last completed entry gave it.
+    EXPECT_EQ(progress.load(), afterBlocker);
+  } else {
+    // Written at once, either file may come first: the second one fails, whichever it is (a
+    // directory made for inside.txt is no file for "blocker"); later.txt may have been written
+    // meanwhile, and the progress stops before the first failure.
+    EXPECT_LE(progress.load(), afterBlocker);
+  }
 }
 
 TEST_P(Extraction, ReadOnlyFileIsNotReplaced) {
