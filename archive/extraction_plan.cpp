@@ -42,9 +42,7 @@ bool PlanMember(const TarMember& member, void* context) {
     // A directory of an earlier file's name is made after that file is closed, so that it is
     // the directory that fails, as it does when the files are written one by one.
     entry.kind = PlannedKind::kDirectory;
-    WideString bare = name;
-    while (!bare.empty() && bare.back() == u'\\') bare.pop_back();
-    entry.after = builder.lastInBucket[FileNameKey(bare) % kKeyBuckets];
+    entry.after = builder.lastInBucket[FileNameKey(name) % kKeyBuckets];
   } else if (member.typeflag == kTarTypeRegular || member.typeflag == kTarTypeRegularOld) {
     entry.kind = PlannedKind::kFile;
     const auto index = static_cast<std::int64_t>(builder.plan->entries.size());
@@ -67,9 +65,12 @@ bool PlanMember(const TarMember& member, void* context) {
 }  // namespace
 
 std::uint64_t FileNameKey(const WideString& name) {
-  const size_t cut = name.find_last_of(u'\\');
+  size_t end = name.size();
+  while (end > 0 && name[end - 1] == u'\\') --end;  // a directory's name may end in a separator
+  size_t start = end;
+  while (start > 0 && name[start - 1] != u'\\') --start;
   std::uint64_t hash = 14695981039346656037ull;
-  for (size_t i = cut == WideString::npos ? 0 : cut + 1; i < name.size(); ++i) {
+  for (size_t i = start; i < end; ++i) {
     char16_t c = name[i];
     if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
     if (c > 0x7F) c = 0xFFFF;

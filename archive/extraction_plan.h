@@ -57,7 +57,8 @@ bool CreatePlannedDirectory(SystemPaths* paths, const PlannedEntry& entry);
 // got. Requests no memory.
 bool WritePlannedFile(SystemPaths* paths, const PlannedEntry& entry);
 
-// The name key under which two files may be the same file: the last component of `name`, ASCII
+// The name key under which two files may be the same file: the last component of `name` (a
+// trailing separator left out), ASCII
 // letters folded to upper case and every other unit above 0x7F folded into one (a system that
 // folds more letters is then still covered), as a 64-bit FNV-1a hash. Equal names give equal keys.
 std::uint64_t FileNameKey(const WideString& name);

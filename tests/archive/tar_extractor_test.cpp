@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/extraction_plan.h"
 #include "platform/file_system.h"
 #include "tests/archive/scratch_files.h"
 #include "tests/archive/ustar_writer.h"
@@ -649,6 +650,15 @@ TEST_P(Extraction, LeadingSeparatorsLandInsideTheRuntimeDirectory) {
                                                               u"rt\\srv\\share", u"rt\\srv\\share\\y"}));
   EXPECT_EQ(Content(u"etc\\x"), "slash");
   EXPECT_EQ(Content(u"srv\\share\\y"), "unc");
+}
+
+// Names a system may take for one file share their key; the key may join more, never fewer.
+TEST(FileNameKey, SameFileSameKey) {
+  EXPECT_EQ(FileNameKey(u"a\\Setup.DLL"), FileNameKey(u"b\\c\\setup.dll"));
+  EXPECT_EQ(FileNameKey(u"lib\\"), FileNameKey(u"LIB"));
+  EXPECT_EQ(FileNameKey(u"\u00C4.txt"), FileNameKey(u"\u00E4.txt"));  // letter case beyond ASCII
+  EXPECT_NE(FileNameKey(u"a.txt"), FileNameKey(u"b.txt"));
+  EXPECT_NE(FileNameKey(u"a\\b"), FileNameKey(u"ab"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, Extraction, ::testing::Values(1u, 4u),
