@@ -3,39 +3,17 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/directory_prefixes.h"
 #include "platform/file_system.h"
 #include "platform/pause.h"
 #include "platform/tree_node.h"
 #include "platform/zeroed_memory.h"
 
 namespace quillmar {
-namespace {
-
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
-
-}  // namespace
 
 std::vector<size_t> DirectoryPrefixLengths(const WideString& path) {
   std::vector<size_t> lengths;
-  size_t last = path.find_last_of(u"\\/");
-  if (last == WideString::npos) return lengths;
-  const size_t parentLength = last;  // the directory part: everything before the last separator
-  size_t attempted = 0;              // length of the prefix attempted last
-  size_t start = 0;
-  if (parentLength >= 2 && path[1] == u':') {
-    attempted = 2;  // a drive designator counts as present
-    start = 3;
-  }
-  while (start <= parentLength) {
-    size_t end = start;
-    while (end < parentLength && !IsSeparator(path[end])) ++end;
-    if (end > attempted) {
-      lengths.push_back(end);
-      attempted = end;
-    }
-    if (end == parentLength) break;
-    start = end + 1;
-  }
+  ForEachDirectoryPrefix(path.data(), path.size(), 0, [&lengths](size_t end) { lengths.push_back(end); });
   return lengths;
 }
 

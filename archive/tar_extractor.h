@@ -17,8 +17,15 @@ namespace quillmar {
 // malformed pax record, at a regular file with data whose name is empty or "." (its data would
 // land nowhere), at a regular file that cannot be opened or written, at a member name
 // that would land outside `runtimeDirectory` or on a device, and at an entry whose data runs
-// past the end of the buffer; no byte beyond `length` is read.
+// past the end of the buffer; no byte beyond `length` is read. What comes before a failing
+// member is created, whatever fails.
+//
+// The walk first plans every member (the heap requests of the whole extraction are made there),
+// then creates the plan: with `writers` 1 on the calling thread alone, with more on that many
+// writer threads (file_writer_pool.h), the calling thread making the directories. A file's
+// parent directories are made only when its creation fails because one is missing. The
+// progress value counts an entry once it and every entry before it are done.
 bool ExtractTar(const std::uint8_t* buffer, std::uint64_t length, const WideString& runtimeDirectory,
-                std::atomic<std::int32_t>* progress);
+                std::atomic<std::int32_t>* progress, std::uint32_t writers = 1);
 
 }  // namespace quillmar

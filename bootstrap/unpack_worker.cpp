@@ -1,11 +1,13 @@
 #include "bootstrap/unpack_worker.h"
 
+#include "archive/file_writer_pool.h"
 #include "archive/tar_extractor.h"
 #include "archive/tar_progress.h"
 #include "bootstrap/boot_log.h"
 #include "bootstrap/package_decoding.h"
 #include "platform/dead_end.h"
 #include "platform/package_resource.h"
+#include "platform/process_info.h"
 #include "platform/user_interface.h"
 #include "platform/zeroed_memory.h"
 
@@ -61,7 +63,8 @@ void UnpackSteps(UnpackRun& run) {
     }
     return;
   }
-  if (ExtractTar(run.output, decoding.header.rawLength, context.runtimeDirectory, &context.progress)) {
+  if (ExtractTar(run.output, decoding.header.rawLength, context.runtimeDirectory, &context.progress,
+                 WriterCountFor(ProcessorCount()))) {
     context.progress.exchange(kProgressComplete);
     context.succeeded.exchange(true);
     LogLine("[boot] extract ok");

@@ -3,6 +3,7 @@
 // POSIX converts them to UTF-8 and maps '\' to '/' at this edge.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -57,10 +58,40 @@ bool RemoveDirectoryAt(const WideString& path);
 
 using FileHandle = void*;  // an open file; null stands for "could not be opened"
 
-// CreateFileW(path, GENERIC_WRITE, share 0, no security, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-// no template): an existing file is replaced. POSIX open(O_WRONLY | O_CREAT | O_TRUNC, 0777),
-// refusing to replace a read-only file as CREATE_ALWAYS does. Null on failure.
-FileHandle OpenFileForWrite(const WideString& path);
+// Paths in the form the system takes them (Windows: ToSystemPath, a long path in the "\\?\"
+// form; POSIX: UTF-8 with '/'), made ahead of their use. Adding a path requests memory; every
+// operation on a path that was added requests none, so threads that must not ask the heap can
+// create files and directories with them. Parents are made in place in the path's own text,
+// which only the one thread that works on that path may touch meanwhile; no path is added while
+// any is in use.
+struct SystemPaths;
+
+// An empty list; requests memory.
+SystemPaths* CreateSystemPaths();
+
+// Releases the list; nothing for null.
+void DestroySystemPaths(SystemPaths* paths);
+
+// Adds `path` and returns the number by which the operations below take it. Requests memory.
+std::size_t AddSystemPath(SystemPaths* paths, const WideString& path);
+
+// CreateFileW(path, GENERIC_WRITE, share 0, no security, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, no
+// template): an existing file is replaced. POSIX: open(O_WRONLY | O_CREAT | O_EXCL, 0777), and
+// for a name that exists, open(O_WRONLY | O_TRUNC) unless the file is read-only, which
+// CREATE_ALWAYS refuses to replace. Null on failure, with `*parentMissing` telling whether it
+// failed because a directory on the way is missing (ERROR_PATH_NOT_FOUND; POSIX ENOENT).
+FileHandle OpenListedFileForWrite(SystemPaths* paths, std::size_t index, bool* parentMissing);
+
+// MakeDirectory on the listed path, with `*parentMissing` as for OpenListedFileForWrite.
+bool MakeListedDirectory(SystemPaths* paths, std::size_t index, bool* parentMissing);
+
+// IsDirectory on the listed path.
+bool IsListedDirectory(SystemPaths* paths, std::size_t index);
+
+// Makes, shortest first, every directory on the way to the last component of the listed path,
+// with the attempts of CreateParentDirectories (path_operations.h) on the system's own form of
+// it (a "\\?\" prefix counts as present). Failures are ignored.
+void MakeListedParents(SystemPaths* paths, std::size_t index);
 
 // WriteFile(handle, data, count, &written, no overlapped). Returns false on failure; on success
 // `*written` holds the number of bytes written, which may be fewer than asked.

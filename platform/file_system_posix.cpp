@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
+#include "platform/directory_prefixes.h"
 #include "platform/fault_injection_posix.h"
 #include "platform/posix_path.h"
 
@@ -92,17 +95,73 @@ bool RemoveDirectoryAt(const WideString& path) {
   return rmdir(native.c_str()) == 0;
 }
 
-FileHandle OpenFileForWrite(const WideString& path) {
-  if (FaultInjected(FaultPoint::kOpenFile)) return nullptr;
-  std::string native = ToNativePath(path);
-  struct stat info;
-  // Like CREATE_ALWAYS, refuse to replace a read-only file.
-  if (stat(native.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) return nullptr;
-  // Any file may be started on Windows; here the execute bits (less the umask) stand for that.
-  int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0777);
-  if (fd < 0) return nullptr;
+struct SystemPaths {
+  std::string text;             // every path, each ended by a NUL
+};
+
+namespace {
+
+char* ListedPath(SystemPaths* paths, std::size_t index) { return &paths->text[index]; }
+
+FileHandle HandleOf(int fd) {
   // The handle carries the descriptor plus one, so descriptor 0 is not mistaken for null.
   return reinterpret_cast<FileHandle>(static_cast<intptr_t>(fd) + 1);
+}
+
+}  // namespace
+
+SystemPaths* CreateSystemPaths() { return new SystemPaths; }
+
+void DestroySystemPaths(SystemPaths* paths) { delete paths; }
+
+std::size_t AddSystemPath(SystemPaths* paths, const WideString& path) {
+  const std::size_t start = paths->text.size();
+  paths->text += ToNativePath(path);
+  paths->text += '\0';
+  return start;
+}
+
+FileHandle OpenListedFileForWrite(SystemPaths* paths, std::size_t index, bool* parentMissing) {
+  *parentMissing = false;
+  if (FaultInjected(FaultPoint::kOpenFile)) return nullptr;
+  const char* native = ListedPath(paths, index);
+  // Any file may be started on Windows; here the execute bits (less the umask) stand for that.
+  // A new name takes one call; only a name that exists is looked at first.
+  int fd = open(native, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0777);
+  if (fd < 0 && errno == EEXIST) {
+    struct stat info;
+    // Like CREATE_ALWAYS, refuse to replace a read-only file.
+    if (stat(native, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) return nullptr;
+    fd = open(native, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0777);
+  }
+  if (fd < 0) {
+    *parentMissing = errno == ENOENT;
+    return nullptr;
+  }
+  return HandleOf(fd);
+}
+
+bool MakeListedDirectory(SystemPaths* paths, std::size_t index, bool* parentMissing) {
+  *parentMissing = false;
+  if (FaultInjected(FaultPoint::kMakeDirectory)) return false;
+  if (mkdir(ListedPath(paths, index), 0777) == 0) return true;
+  *parentMissing = errno == ENOENT;
+  return false;
+}
+
+bool IsListedDirectory(SystemPaths* paths, std::size_t index) {
+  struct stat info;
+  return stat(ListedPath(paths, index), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void MakeListedParents(SystemPaths* paths, std::size_t index) {
+  char* path = ListedPath(paths, index);
+  ForEachDirectoryPrefix(path, std::strlen(path), 0, [path](size_t end) {
+    char kept = path[end];
+    path[end] = '\0';
+    if (!FaultInjected(FaultPoint::kMakeDirectory)) mkdir(path, 0777);
+    path[end] = kept;
+  });
 }
 
 bool WriteToFile(FileHandle file, const std::uint8_t* data, std::uint32_t count, std::uint32_t* written) {

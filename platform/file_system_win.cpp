@@ -4,6 +4,9 @@
 #include <sddl.h>
 #include <winternl.h>
 
+#include <cwchar>
+
+#include "platform/directory_prefixes.h"
 #include "platform/system_path_win.h"
 
 namespace quillmar {
@@ -84,10 +87,55 @@ bool RemoveDirectoryAt(const WideString& path) {
   return RemoveDirectoryW(ToSystemPath(path).c_str()) != 0;
 }
 
-FileHandle OpenFileForWrite(const WideString& path) {
-  HANDLE file = CreateFileW(ToSystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+struct SystemPaths {
+  std::wstring text;            // every path, each ended by a NUL
+};
+
+namespace {
+
+wchar_t* ListedPath(SystemPaths* paths, std::size_t index) { return &paths->text[index]; }
+
+}  // namespace
+
+SystemPaths* CreateSystemPaths() { return new SystemPaths; }
+
+void DestroySystemPaths(SystemPaths* paths) { delete paths; }
+
+std::size_t AddSystemPath(SystemPaths* paths, const WideString& path) {
+  const std::size_t start = paths->text.size();
+  paths->text += ToSystemPath(path);
+  paths->text += L'\0';
+  return start;
+}
+
+FileHandle OpenListedFileForWrite(SystemPaths* paths, std::size_t index, bool* parentMissing) {
+  HANDLE file = CreateFileW(ListedPath(paths, index), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  *parentMissing = file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND;
   return file == INVALID_HANDLE_VALUE ? nullptr : file;
+}
+
+bool MakeListedDirectory(SystemPaths* paths, std::size_t index, bool* parentMissing) {
+  bool made = CreateDirectoryW(ListedPath(paths, index), nullptr) != 0;
+  *parentMissing = !made && GetLastError() == ERROR_PATH_NOT_FOUND;
+  return made;
+}
+
+bool IsListedDirectory(SystemPaths* paths, std::size_t index) {
+  DWORD attributes = GetFileAttributesW(ListedPath(paths, index));
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+void MakeListedParents(SystemPaths* paths, std::size_t index) {
+  wchar_t* path = ListedPath(paths, index);
+  size_t length = wcslen(path);
+  size_t from = wcsncmp(path, L"\\\\?\\", 4) == 0 ? 4 : 0;
+  ForEachDirectoryPrefix(path, length, from, [path](size_t end) {
+    wchar_t kept = path[end];
+    path[end] = L'\0';
+    CreateDirectoryW(path, nullptr);
+    path[end] = kept;
+  });
 }
 
 bool WriteToFile(FileHandle file, const std::uint8_t* data, std::uint32_t count, std::uint32_t* written) {

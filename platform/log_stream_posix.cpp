@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 
 #include "platform/posix_path.h"
 
@@ -85,6 +87,16 @@ void CloseLogStream(LogStream stream) {
 }
 
 void WriteLogStreamLine(LogStream stream, const char* text) {
+#ifdef QUILLMAR_BENCH_LOG_STAMPS
+  // Benchmark builds only: the wall-clock time (seconds since 1970, in microseconds) before each
+  // line, so a run's phases can be told apart. The product's lines carry no time.
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  char stamp[32];
+  int stampLength = std::snprintf(stamp, sizeof(stamp), "%lld.%06ld ", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000);
+  ssize_t ignoredStamp = write(static_cast<int>(reinterpret_cast<intptr_t>(stream) - 1), stamp, stampLength);
+  (void)ignoredStamp;
+#endif
   LogLineBytes line;
   ComposeLogLine(text, &line);
   int descriptor = static_cast<int>(reinterpret_cast<intptr_t>(stream) - 1);

@@ -70,6 +70,19 @@ void CloseLogStream(LogStream stream) {
 }
 
 void WriteLogStreamLine(LogStream stream, const char* text) {
+#ifdef QUILLMAR_BENCH_LOG_STAMPS
+  // Benchmark builds only: the wall-clock time (seconds since 1970, in microseconds) before each
+  // line, so a run's phases can be told apart. The product's lines carry no time.
+  FILETIME now;
+  GetSystemTimePreciseAsFileTime(&now);
+  unsigned long long ticks = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  unsigned long long micros = ticks / 10 - 11644473600ull * 1000000ull;
+  char stamp[32];
+  int stampLength = wsprintfA(stamp, "%lu.%06lu ", static_cast<unsigned long>(micros / 1000000),
+                              static_cast<unsigned long>(micros % 1000000));
+  DWORD stampWritten = 0;
+  WriteFile(static_cast<HANDLE>(stream), stamp, static_cast<DWORD>(stampLength), &stampWritten, nullptr);
+#endif
   LogLineBytes line;
   ComposeLogLine(text, &line);
   for (int part = 0; part < line.partCount; ++part) {

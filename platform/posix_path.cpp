@@ -8,6 +8,7 @@ namespace quillmar {
 namespace {
 
 constexpr char16_t kReplacementCharacter = 0xFFFD;
+constexpr char16_t kEscapedByteBase = 0xDC00;  // a listed byte b outside valid UTF-8 is carried as this + b
 
 void AppendUtf8(std::string* out, std::uint32_t cp) {
   if (cp < 0x80) {
@@ -62,6 +63,42 @@ WideString Utf8ToUtf16(const std::string& text) {
   while (i < text.size()) {
     const char32_t cp = DecodeUtf8Sequence(text, &i);
     AppendUtf16(&out, cp == kMalformedUtf8 ? kReplacementCharacter : static_cast<std::uint32_t>(cp));
+  }
+  return out;
+}
+
+WideString NameFromNativeBytes(const std::string& bytes) {
+  WideString out;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const std::size_t start = i;
+    const char32_t cp = DecodeUtf8Sequence(bytes, &i);
+    if (cp != kMalformedUtf8) {
+      AppendUtf16(&out, static_cast<std::uint32_t>(cp));
+      continue;
+    }
+    for (std::size_t k = start; k < i; ++k) {
+      const auto byte = static_cast<unsigned char>(bytes[k]);
+      out.push_back(byte < 0x80 ? static_cast<char16_t>(byte) : static_cast<char16_t>(kEscapedByteBase + byte));
+    }
+  }
+  return out;
+}
+
+std::string NativeBytesOfName(const WideString& name) {
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    std::uint32_t unit = name[i];
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF) {
+      AppendUtf8(&out, 0x10000 + ((unit - 0xD800) << 10) + (name[i + 1] - 0xDC00));
+      ++i;
+    } else if (unit >= kEscapedByteBase + 0x80 && unit <= kEscapedByteBase + 0xFF) {
+      out.push_back(static_cast<char>(unit - kEscapedByteBase));
+    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+      AppendUtf8(&out, kReplacementCharacter);
+    } else {
+      AppendUtf8(&out, unit);
+    }
   }
   return out;
 }

@@ -24,4 +24,13 @@ bool ToNativePathInto(const WideString& path, char* out, std::size_t capacity);
 // A native path as the layer's callers see it: UTF-16 with '\' separators.
 WideString FromNativePath(const std::string& path);
 
+// A name that the system listed, in a form that keeps its bytes through UTF-16: each valid
+// UTF-8 sequence as its character, every byte outside one (b, 0x80 and up) as the unpaired
+// surrogate U+DC00 + b, which no valid sequence yields.
+WideString NameFromNativeBytes(const std::string& bytes);
+
+// The bytes of a name made by NameFromNativeBytes, exactly as the system gave them; other text
+// as WideToUtf8 makes it.
+std::string NativeBytesOfName(const WideString& name);
+
 }  // namespace quillmar

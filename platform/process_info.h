@@ -14,6 +14,10 @@ std::uint32_t CurrentProcessId();
 // SetElevatedForTesting set, false by default).
 bool ProcessIsElevated();
 
+// The processors the process may run on: Windows GetSystemInfo's dwNumberOfProcessors; POSIX
+// sysconf(_SC_NPROCESSORS_ONLN), or what SetProcessorCountForTesting set. At least 1.
+std::uint32_t ProcessorCount();
+
 // GetCommandLineW: the raw command line as the process received it. POSIX: rebuilt from argv
 // by the Windows quoting rules (see command_line.h), from the arguments that
 // process_arguments_posix.h records.

@@ -7,6 +7,7 @@
 
 #include "platform/command_line.h"
 #include "platform/elevation_posix.h"
+#include "platform/processor_count_posix.h"
 #include "platform/posix_path.h"
 
 namespace quillmar {
@@ -14,6 +15,7 @@ namespace {
 
 std::vector<WideString> g_arguments;
 bool g_elevated = false;
+std::uint32_t g_processorsForTesting = 0;  // 0: ask the system
 
 }  // namespace
 
@@ -27,6 +29,16 @@ bool ProcessIsElevated() {
 
 void SetElevatedForTesting(bool elevated) {
   g_elevated = elevated;
+}
+
+std::uint32_t ProcessorCount() {
+  if (g_processorsForTesting != 0) return g_processorsForTesting;
+  long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<std::uint32_t>(online) : 1;
+}
+
+void SetProcessorCountForTesting(std::uint32_t processors) {
+  g_processorsForTesting = processors;
 }
 
 WideString RawCommandLine() {

@@ -19,6 +19,12 @@ bool ProcessIsElevated() {
   return elevated;
 }
 
+std::uint32_t ProcessorCount() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors > 0 ? info.dwNumberOfProcessors : 1;
+}
+
 WideString RawCommandLine() {
   return WideString(reinterpret_cast<const char16_t*>(GetCommandLineW()));
 }

@@ -20,8 +20,9 @@ enum class NodeKind {
 };
 
 struct TreeNode {
-  void* handle;   // the open entry (POSIX: a descriptor plus one); null when not open
-  NodeKind kind;  // what the open entry is
+  void* handle;             // the open entry (POSIX: a descriptor plus one); null when not open
+  NodeKind kind;            // what the open entry is
+  std::uint32_t attributes; // Windows: its attributes as opening read them (read-only among them); POSIX: 0
 };
 
 // Opens `path` itself; a link at `path` is opened as the link. False when nothing is there or it
@@ -31,7 +32,11 @@ bool OpenTreeNode(const WideString& path, TreeNode* node);
 // Opens the entry `name` (one component) of the open directory `parent`, a link as the link.
 bool OpenTreeChild(const TreeNode& parent, const WideString& name, TreeNode* node);
 
-// The names in the open directory, "." and ".." left out. False when it cannot be read.
+// The names in the open directory, "." and ".." left out, as OpenTreeChild and DeleteTreeNode
+// take them. POSIX: a name that is not valid UTF-8 keeps the very bytes the system gave, each
+// byte outside a valid sequence carried as the unpaired surrogate U+DC80 + (byte - 0x80), which
+// no valid name yields; OpenTreeChild and DeleteTreeNode give those bytes back. False when the
+// directory cannot be read.
 bool ListTreeDirectory(const TreeNode& directory, std::vector<WideString>* names);
 
 // Deletes the open entry and closes it: a read-only attribute is cleared first, a link goes as

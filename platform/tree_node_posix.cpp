@@ -44,6 +44,7 @@ bool Classify(int pathDescriptor, TreeNode* node) {
     node->kind = NodeKind::kFile;
   }
   node->handle = reinterpret_cast<void*>(static_cast<intptr_t>(descriptor) + 1);
+  node->attributes = 0;
   return true;
 }
 
@@ -56,8 +57,9 @@ bool OpenTreeNode(const WideString& path, TreeNode* node) {
 }
 
 bool OpenTreeChild(const TreeNode& parent, const WideString& name, TreeNode* node) {
-  // One component, taken as it is: a '\' in a native name is part of the name here.
-  std::string native = WideToUtf8(name);
+  // One component, taken as it is: a '\' in a native name is part of the name here, and a name
+  // as ListTreeDirectory gave it is the system's own bytes again.
+  std::string native = NativeBytesOfName(name);
   if (native.empty() || native.find('/') != std::string::npos || native == "." || native == "..") return false;
   int descriptor = openat(DescriptorOf(parent), native.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (descriptor < 0) return false;
@@ -75,7 +77,7 @@ bool ListTreeDirectory(const TreeNode& directory, std::vector<WideString>* names
   }
   while (dirent* item = readdir(listing)) {
     std::string name = item->d_name;
-    if (name != "." && name != "..") names->push_back(Utf8ToUtf16(name));
+    if (name != "." && name != "..") names->push_back(NameFromNativeBytes(name));
   }
   closedir(listing);
   return true;
@@ -88,7 +90,7 @@ bool DeleteTreeNode(const TreeNode* parent, const WideString& name, TreeNode* no
   // Unlinking never follows a link, and a mode without write bits does not stop it here.
   int flags = directory ? AT_REMOVEDIR : 0;
   if (parent == nullptr) return unlinkat(AT_FDCWD, ToNativePath(name).c_str(), flags) == 0;
-  return unlinkat(DescriptorOf(*parent), WideToUtf8(name).c_str(), flags) == 0;
+  return unlinkat(DescriptorOf(*parent), NativeBytesOfName(name).c_str(), flags) == 0;
 }
 
 void CloseTreeNode(TreeNode* node) {

@@ -23,16 +23,21 @@ constexpr ACCESS_MASK kDeleteAccess = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE
 constexpr ACCESS_MASK kNodeAccess = kDeleteAccess | FILE_LIST_DIRECTORY;
 constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// One query per entry, the cheapest that tells a link from a directory from a file: the
+// attributes and reparse tag (a query of the full file information costs several times as much
+// under Wine, where it was half of a large tree's removal). The attributes are kept for the
+// deletion, which needs to know whether the entry is read-only.
 bool Classify(HANDLE handle, TreeNode* node) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(handle, &info)) {
+  FILE_ATTRIBUTE_TAG_INFO info;
+  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof(info))) {
     CloseHandle(handle);
     return false;
   }
   node->handle = handle;
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+  node->attributes = info.FileAttributes;
+  if (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
     node->kind = NodeKind::kLink;
-  } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+  } else if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
     node->kind = NodeKind::kDirectory;
   } else {
     node->kind = NodeKind::kFile;
@@ -103,12 +108,11 @@ bool ListTreeDirectory(const TreeNode& directory, std::vector<WideString>* names
 
 bool DeleteTreeNode(const TreeNode*, const WideString&, TreeNode* node) {
   HANDLE handle = static_cast<HANDLE>(node->handle);
-  FILE_BASIC_INFO basic;
-  if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof(basic)) &&
-      (basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
+  if (node->attributes & FILE_ATTRIBUTE_READONLY) {
     // A read-only entry refuses deletion; as a recursive delete does, clear the attribute first.
+    // Times left 0 stay as they are.
     FILE_BASIC_INFO cleared = {};
-    cleared.FileAttributes = basic.FileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    cleared.FileAttributes = node->attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
     if (cleared.FileAttributes == 0) cleared.FileAttributes = FILE_ATTRIBUTE_NORMAL;
     SetFileInformationByHandle(handle, FileBasicInfo, &cleared, sizeof(cleared));
   }

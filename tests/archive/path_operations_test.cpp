@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/directory_prefixes.h"
 #include "platform/file_system.h"
 #include "tests/archive/scratch_files.h"
 
@@ -87,6 +88,34 @@ INSTANTIATE_TEST_SUITE_P(
         PrefixCase{"DriveWithoutRoot", u"C:a\\b", {u"C:a"}},
         PrefixCase{"DirectoryEntryTarget", u"R\\dir\\", {u"R", u"R\\dir"}}),
     [](const ::testing::TestParamInfo<PrefixCase>& info) { return std::string(info.param.label); });
+
+// The same rule on the system's own form of a path, where a prefix such as "\\?\" counts as
+// present: what a file's parents are made from when its creation finds one missing.
+struct SystemFormCase {
+  const char* label;
+  std::string path;  // narrow, as a POSIX path is; the rule is the same for 16-bit units
+  std::size_t from;
+  std::vector<std::string> attempted;
+};
+
+class SystemFormPrefixes : public ::testing::TestWithParam<SystemFormCase> {};
+
+TEST_P(SystemFormPrefixes, AttemptedShortestFirst) {
+  const SystemFormCase& c = GetParam();
+  std::vector<std::string> attempted;
+  ForEachDirectoryPrefix(c.path.data(), c.path.size(), c.from,
+                         [&](std::size_t end) { attempted.push_back(c.path.substr(0, end)); });
+  EXPECT_EQ(attempted, c.attempted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SystemFormPrefixes,
+    ::testing::Values(
+        SystemFormCase{"LongDrivePath", "\\\\?\\C:\\a\\b\\f", 4, {"\\\\?\\C:\\a", "\\\\?\\C:\\a\\b"}},
+        SystemFormCase{"LongPathAtDriveRoot", "\\\\?\\C:\\f", 4, {}},
+        SystemFormCase{"PosixPath", "/tmp/rt/a/f", 0, {"/tmp", "/tmp/rt", "/tmp/rt/a"}},
+        SystemFormCase{"PosixDirectoryTarget", "/tmp/rt/d/", 0, {"/tmp", "/tmp/rt", "/tmp/rt/d"}}),
+    [](const ::testing::TestParamInfo<SystemFormCase>& info) { return std::string(info.param.label); });
 
 // ---- On the real file system ----
 

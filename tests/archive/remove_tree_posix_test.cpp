@@ -74,6 +74,31 @@ TEST_F(RemoveTreeOnHost, NameWithABackslashNeverReachesAFileOutside) {
   EXPECT_FALSE(fs::exists(root_ / "tree"));
 }
 
+// Names that are not valid UTF-8 (a stale tree, a file an installer made) go with the tree:
+// the walk gives the system back the very bytes it listed, also for a byte that happens to
+// follow a valid sequence and for one that looks like the start of a longer one.
+TEST_F(RemoveTreeOnHost, NamesThatAreNotUtf8GoWithTheTree) {
+  const std::vector<std::string> names = {"\xFF\xFE.bin", "caf\xE9", "\xE5\xAE", "ok-\xC3\xA9-\x80", "\xED\xA0\x80",
+                                          "\xF0\x9F\x98\x80\xFF"};
+  fs::create_directory(root_ / "tree");
+  for (const std::string& name : names) {
+    std::ofstream(root_ / "tree" / name) << "x";
+    fs::create_directory(root_ / "tree" / ("dir-" + name));
+    std::ofstream(root_ / "tree" / ("dir-" + name) / name) << "y";
+  }
+  EXPECT_TRUE(TryRemoveTree(At("tree")));
+  EXPECT_FALSE(fs::exists(root_ / "tree"));
+}
+
+TEST(NativeNameBytes, EveryByteStringComesBackAsItWas) {
+  std::vector<std::string> names = {"plain", "\xE5\xAE\x89", "\xFF", "a\x80" "b", "\xC0\xAF", "\xED\xA0\x80",
+                                    "\xF4\x90\x80\x80", "\xF0\x9F\x98\x80\xDC"};
+  for (int b = 1; b < 256; ++b) names.push_back(std::string(1, static_cast<char>(b)) + "\xA0");
+  for (const std::string& name : names) EXPECT_EQ(NativeBytesOfName(NameFromNativeBytes(name)), name);
+  // Valid names keep their characters.
+  EXPECT_EQ(NameFromNativeBytes("\xE5\xAE\x89"), u"\u5B89");
+}
+
 TEST_F(RemoveTreeOnHost, LinksInsideTheTreeGoAsLinks) {
   MakeVictim();
   fs::create_directories(root_ / "tree" / "sub");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/extraction_plan.h"
 #include "platform/file_system.h"
 #include "tests/archive/scratch_files.h"
 #include "tests/archive/ustar_writer.h"
@@ -36,7 +37,7 @@ std::string Pattern(size_t size, unsigned seed) {
 
 // The runtime directory is `rt` inside a scratch directory, so that anything written beside
 // it, or anywhere above it, shows up in the scratch directory's listing.
-class Extraction : public ::testing::Test {
+class ExtractionBase : public ::testing::Test {
  protected:
   void SetUp() override {
     scratch = test::MakeScratchDirectory();
@@ -51,7 +52,7 @@ class Extraction : public ::testing::Test {
   bool Extract(const std::string& archive) { return Extract(archive, archive.size()); }
   bool Extract(const std::string& archive, std::uint64_t length) {
     std::vector<std::uint8_t> exact(archive.begin(), archive.begin() + static_cast<std::ptrdiff_t>(length));
-    return ExtractTar(exact.data(), length, runtime, &progress);
+    return ExtractTar(exact.data(), length, runtime, &progress, writers);
   }
 
   WideString At(const WideString& relative) const { return runtime + u"\\" + relative; }
@@ -65,9 +66,19 @@ class Extraction : public ::testing::Test {
   WideString scratch;
   WideString runtime;
   std::atomic<std::int32_t> progress{5};
+  std::uint32_t writers = 1;  // 1: the extracting thread alone
 };
 
-TEST_F(Extraction, WritesDirectoriesAndFilesByteForByte) {
+// Every case runs with the extracting thread alone and with a pool of writer threads.
+class Extraction : public ExtractionBase, public ::testing::WithParamInterface<std::uint32_t> {
+ protected:
+  void SetUp() override {
+    ExtractionBase::SetUp();
+    writers = GetParam();
+  }
+};
+
+TEST_P(Extraction, WritesDirectoriesAndFilesByteForByte) {
   const std::string big = Pattern(5 * 1024 * 1024 / 2, 1);  // written in three requests
   const std::string small = Pattern(700, 2);
   std::string archive;
@@ -107,7 +118,7 @@ TEST_F(Extraction, WritesDirectoriesAndFilesByteForByte) {
   EXPECT_EQ(progress.load(), 5 + static_cast<int>(90 * (archive.size() - 1024) / archive.size()));
 }
 
-TEST_F(Extraction, ReplacesAnExistingFile) {
+TEST_P(Extraction, ReplacesAnExistingFile) {
   ASSERT_TRUE(test::WriteWholeFile(At(u"config.ini"), std::string(5000, 'o')));
   std::string archive;
   AppendEntry(&archive, "config.ini", "new");
@@ -116,7 +127,7 @@ TEST_F(Extraction, ReplacesAnExistingFile) {
   EXPECT_EQ(Content(u"config.ini"), "new");
 }
 
-TEST_F(Extraction, ExistingDirectoryAndDotEntriesChangeNothing) {
+TEST_P(Extraction, ExistingDirectoryAndDotEntriesChangeNothing) {
   ASSERT_TRUE(MakeDirectory(At(u"d")));
   ASSERT_TRUE(test::WriteWholeFile(At(u"d\\keep"), "keep"));
   std::string archive;
@@ -128,7 +139,7 @@ TEST_F(Extraction, ExistingDirectoryAndDotEntriesChangeNothing) {
   EXPECT_EQ(Tree(), (std::vector<WideString>{u"d", u"d\\keep", u"top.txt"}));
 }
 
-TEST_F(Extraction, EntriesNamedDotWithoutDataArePassedOver) {
+TEST_P(Extraction, EntriesNamedDotWithoutDataArePassedOver) {
   std::string archive;
   AppendEntry(&archive, ".", "");
   AppendEntry(&archive, "after.txt", "after");
@@ -137,7 +148,7 @@ TEST_F(Extraction, EntriesNamedDotWithoutDataArePassedOver) {
   EXPECT_EQ(Tree(), std::vector<WideString>{u"after.txt"});
 }
 
-TEST_F(Extraction, DotEntryAloneLeavesProgressAlone) {
+TEST_P(Extraction, DotEntryAloneLeavesProgressAlone) {
   std::string archive;
   AppendDirectory(&archive, ".");
   AppendEndMarker(&archive);
@@ -146,7 +157,7 @@ TEST_F(Extraction, DotEntryAloneLeavesProgressAlone) {
   EXPECT_TRUE(Tree().empty());
 }
 
-TEST_F(Extraction, OtherTypeFlagsCreateNothingAndAreSteppedOver) {
+TEST_P(Extraction, OtherTypeFlagsCreateNothingAndAreSteppedOver) {
   std::string archive;
   const char flags[] = {'1', '2', '3', '4', '6', '7', 'g', 'K', 'V'};
   int index = 0;
@@ -174,7 +185,7 @@ TEST_F(Extraction, OtherTypeFlagsCreateNothingAndAreSteppedOver) {
 const std::string kLongDirectory = std::string(120, 'd') + "/" + kChineseDirectory;  // no ustar split fits it
 const WideString kLongDirectoryWide = WideString(120, u'd') + u"\\" + kChineseDirectoryWide;
 
-TEST_F(Extraction, GnuLongNameNamesTheNextEntry) {
+TEST_P(Extraction, GnuLongNameNamesTheNextEntry) {
   const std::string longFile = kLongDirectory + "/" + std::string(150, 'f') + ".txt";
   std::string archive;
   test::AppendLongName(&archive, kLongDirectory + "/");
@@ -189,7 +200,7 @@ TEST_F(Extraction, GnuLongNameNamesTheNextEntry) {
   EXPECT_EQ(Content(fileWide), "long");
 }
 
-TEST_F(Extraction, PaxPathAndSizeDescribeTheNextEntry) {
+TEST_P(Extraction, PaxPathAndSizeDescribeTheNextEntry) {
   const std::string longFile = kLongDirectory + "/" + kChineseFile;
   const std::string content(3000, 'c');
   std::string archive;
@@ -213,7 +224,7 @@ TEST_F(Extraction, PaxPathAndSizeDescribeTheNextEntry) {
 }
 
 // A pax size larger than the ustar field says: the data is the file's, never walked as headers.
-TEST_F(Extraction, PaxSizeKeepsADataBlockFromBeingReadAsAHeader) {
+TEST_P(Extraction, PaxSizeKeepsADataBlockFromBeingReadAsAHeader) {
   std::string inner;
   AppendEntry(&inner, "planted.txt", "planted");
   std::string archive;
@@ -229,7 +240,7 @@ TEST_F(Extraction, PaxSizeKeepsADataBlockFromBeingReadAsAHeader) {
   EXPECT_EQ(Content(u"carrier.bin"), inner);
 }
 
-TEST_F(Extraction, LongLinkTargetsAndGlobalHeadersChangeNoName) {
+TEST_P(Extraction, LongLinkTargetsAndGlobalHeadersChangeNoName) {
   std::string archive;
   test::AppendLongName(&archive, std::string(200, 't'), 'K');
   AppendEntry(&archive, "a-link", "", '2');
@@ -245,7 +256,7 @@ TEST_F(Extraction, LongLinkTargetsAndGlobalHeadersChangeNoName) {
 
 // Progress: the extended headers are part of the entry they describe, which raises the value
 // by where it ends, as any entry does.
-TEST_F(Extraction, LongNamesCountInProgressLikeAnyName) {
+TEST_P(Extraction, LongNamesCountInProgressLikeAnyName) {
   std::string archive;
   test::AppendLongName(&archive, std::string(130, 'n'));
   AppendEntry(&archive, "x", std::string(100, 'f'));
@@ -256,7 +267,7 @@ TEST_F(Extraction, LongNamesCountInProgressLikeAnyName) {
   EXPECT_EQ(Tree(), std::vector<WideString>{WideString(130, u'n')});
 }
 
-TEST_F(Extraction, LongNamesNamedDotOfDirectoriesArePassedOver) {
+TEST_P(Extraction, LongNamesNamedDotOfDirectoriesArePassedOver) {
   std::string archive;
   test::AppendLongName(&archive, ".");
   AppendDirectory(&archive, "ignored/");
@@ -268,7 +279,7 @@ TEST_F(Extraction, LongNamesNamedDotOfDirectoriesArePassedOver) {
   EXPECT_EQ(progress.load(), 5);
 }
 
-TEST_F(Extraction, RegularEntryWhoseNameEndsInASlashIsADirectory) {
+TEST_P(Extraction, RegularEntryWhoseNameEndsInASlashIsADirectory) {
   std::string archive;
   AppendEntry(&archive, "old-dir/", "", '\0');
   AppendEntry(&archive, "new-dir/", "", '0');
@@ -278,7 +289,7 @@ TEST_F(Extraction, RegularEntryWhoseNameEndsInASlashIsADirectory) {
   EXPECT_EQ(Tree(), (std::vector<WideString>{u"new-dir", u"old-dir", u"old-dir\\f"}));
 }
 
-TEST_F(Extraction, DumpDirectoryEntriesAreDirectories) {
+TEST_P(Extraction, DumpDirectoryEntriesAreDirectories) {
   std::string archive;
   AppendEntry(&archive, "listed/", std::string("Yfile\0\0", 8), 'D');
   AppendEndMarker(&archive);
@@ -377,7 +388,7 @@ const WalkFailureCase kWalkFailures[] = {
      }); }},
 };
 
-class WalkFailure : public Extraction, public ::testing::WithParamInterface<WalkFailureCase> {};
+class WalkFailure : public ExtractionBase, public ::testing::WithParamInterface<WalkFailureCase> {};
 
 TEST_P(WalkFailure, StopsBeforeTheEntryAndWritesNothingOutside) {
   const std::string archive = GetParam().archive();
@@ -397,7 +408,7 @@ struct HeaderField {
   size_t offset;
 };
 
-class FlippedHeaderByte : public Extraction, public ::testing::WithParamInterface<HeaderField> {};
+class FlippedHeaderByte : public ExtractionBase, public ::testing::WithParamInterface<HeaderField> {};
 
 TEST_P(FlippedHeaderByte, FailsTheWalk) {
   std::string archive;
@@ -422,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, FlippedHeaderByte,
                                            HeaderField{"prefix", 350}, HeaderField{"padding", 505}),
                          [](const ::testing::TestParamInfo<HeaderField>& info) { return std::string(info.param.name); });
 
-TEST_F(Extraction, EndMarkerStopsTheWalk) {
+TEST_P(Extraction, EndMarkerStopsTheWalk) {
   std::string archive;
   AppendEntry(&archive, "before.txt", "b");
   AppendEndMarker(&archive);
@@ -431,7 +442,7 @@ TEST_F(Extraction, EndMarkerStopsTheWalk) {
   EXPECT_EQ(Tree(), std::vector<WideString>{u"before.txt"});
 }
 
-TEST_F(Extraction, OnlyTheFirstByteOfTheEndMarkerIsLookedAt) {
+TEST_P(Extraction, OnlyTheFirstByteOfTheEndMarkerIsLookedAt) {
   std::string archive;
   AppendEntry(&archive, "before.txt", "b");
   test::UstarHeaderFields fields;
@@ -445,7 +456,7 @@ TEST_F(Extraction, OnlyTheFirstByteOfTheEndMarkerIsLookedAt) {
   EXPECT_EQ(Tree(), std::vector<WideString>{u"before.txt"});
 }
 
-TEST_F(Extraction, NoEndMarkerEndsAfterTheLastWholeBlock) {
+TEST_P(Extraction, NoEndMarkerEndsAfterTheLastWholeBlock) {
   std::string archive;
   AppendEntry(&archive, "a.txt", std::string(600, 'a'));
   AppendEntry(&archive, "b.txt", "b");
@@ -455,7 +466,7 @@ TEST_F(Extraction, NoEndMarkerEndsAfterTheLastWholeBlock) {
   EXPECT_EQ(Content(u"a.txt"), std::string(600, 'a'));
 }
 
-TEST_F(Extraction, ArchiveEndingRightAfterTheLastDataBlock) {
+TEST_P(Extraction, ArchiveEndingRightAfterTheLastDataBlock) {
   std::string archive;
   AppendEntry(&archive, "only.txt", std::string(512, 'z'));
   ASSERT_TRUE(Extract(archive));
@@ -463,7 +474,7 @@ TEST_F(Extraction, ArchiveEndingRightAfterTheLastDataBlock) {
   EXPECT_EQ(progress.load(), 95);
 }
 
-TEST_F(Extraction, ShortBuffersCreateNothing) {
+TEST_P(Extraction, ShortBuffersCreateNothing) {
   std::string archive;
   AppendEntry(&archive, "x.txt", "x");
   EXPECT_TRUE(Extract(archive, 511));
@@ -473,7 +484,7 @@ TEST_F(Extraction, ShortBuffersCreateNothing) {
   EXPECT_EQ(progress.load(), 5);
 }
 
-TEST_F(Extraction, ProgressOfAHundredByteFileInFourBlocks) {
+TEST_P(Extraction, ProgressOfAHundredByteFileInFourBlocks) {
   std::string archive;
   AppendEntry(&archive, "f.txt", std::string(100, 'f'));
   AppendEndMarker(&archive);
@@ -482,7 +493,7 @@ TEST_F(Extraction, ProgressOfAHundredByteFileInFourBlocks) {
   EXPECT_EQ(progress.load(), 50);
 }
 
-TEST_F(Extraction, ProgressIsNeverLowered) {
+TEST_P(Extraction, ProgressIsNeverLowered) {
   progress = 80;
   std::string archive;
   AppendEntry(&archive, "f.txt", "f");
@@ -491,7 +502,7 @@ TEST_F(Extraction, ProgressIsNeverLowered) {
   EXPECT_EQ(progress.load(), 80);
 }
 
-TEST_F(Extraction, PathsLongerThanTheClassicLimit) {
+TEST_P(Extraction, PathsLongerThanTheClassicLimit) {
   // A runtime directory of some length, and a member name that fills both name fields.
   const WideString base = runtime + u"\\" + WideString(80, u'r');
   ASSERT_TRUE(MakeDirectory(base));
@@ -519,26 +530,34 @@ TEST_F(Extraction, PathsLongerThanTheClassicLimit) {
   AppendEntry(&archive, name, "long", '0', prefix);
   AppendEndMarker(&archive);
   std::vector<std::uint8_t> exact(archive.begin(), archive.end());
-  ASSERT_TRUE(ExtractTar(exact.data(), exact.size(), base, &progress));
+  ASSERT_TRUE(ExtractTar(exact.data(), exact.size(), base, &progress, writers));
   std::string bytes;
   ASSERT_TRUE(test::ReadWholeFile(base + u"\\" + fileRelative, &bytes));
   EXPECT_EQ(bytes, "long");
   EXPECT_EQ(KindOf(base + u"\\" + expected), PathKind::kDirectory);
 }
 
-TEST_F(Extraction, FileThatCannotBeOpenedFailsAtOnce) {
+TEST_P(Extraction, FileThatCannotBeOpenedFailsAtOnce) {
   std::string archive;
   AppendEntry(&archive, "blocker", "I am a file");
   AppendEntry(&archive, "blocker/inside.txt", "cannot be made");
   AppendEntry(&archive, "later.txt", "never reached");
   AppendEndMarker(&archive);
   EXPECT_FALSE(Extract(archive));
-  EXPECT_EQ(Tree(), std::vector<WideString>{u"blocker"});
-  // The progress value keeps what the last completed entry gave it.
-  EXPECT_EQ(progress.load(), 5 + static_cast<int>(90 * 1024 / archive.size()));
+  const int afterBlocker = 5 + static_cast<int>(90 * 1024 / archive.size());
+  if (writers == 1) {
+    EXPECT_EQ(Tree(), std::vector<WideString>{u"blocker"});
+    // The progress value keeps what the last completed entry gave it.
+    EXPECT_EQ(progress.load(), afterBlocker);
+  } else {
+    // Written at once, either file may come first: the second one fails, whichever it is (a
+    // directory made for inside.txt is no file for "blocker"); later.txt may have been written
+    // meanwhile, and the progress stops before the first failure.
+    EXPECT_LE(progress.load(), afterBlocker);
+  }
 }
 
-TEST_F(Extraction, ReadOnlyFileIsNotReplaced) {
+TEST_P(Extraction, ReadOnlyFileIsNotReplaced) {
   ASSERT_TRUE(test::WriteWholeFile(At(u"locked.txt"), "original"));
   test::SetReadOnly(At(u"locked.txt"), true);
   if (!test::ReadOnlyFilesAreProtected(scratch)) GTEST_SKIP() << "this system lets the user replace read-only files";
@@ -551,7 +570,7 @@ TEST_F(Extraction, ReadOnlyFileIsNotReplaced) {
 
 // A directory of the package that cannot be made (a file stands in its place) would be missing
 // from a tree reported as complete: the walk stops there instead.
-TEST_F(Extraction, DirectoryThatCannotBeMadeFailsTheWalk) {
+TEST_P(Extraction, DirectoryThatCannotBeMadeFailsTheWalk) {
   std::string archive;
   AppendEntry(&archive, "taken", "file");
   AppendDirectory(&archive, "taken/");
@@ -563,7 +582,7 @@ TEST_F(Extraction, DirectoryThatCannotBeMadeFailsTheWalk) {
 
 // ---- Entries whose data would lie past the end of the buffer ----
 
-TEST_F(Extraction, DataRunningPastTheEndFailsWithoutReadingIt) {
+TEST_P(Extraction, DataRunningPastTheEndFailsWithoutReadingIt) {
   std::string archive;
   AppendEntry(&archive, "first.txt", "1");
   test::UstarHeaderFields fields;
@@ -575,7 +594,7 @@ TEST_F(Extraction, DataRunningPastTheEndFailsWithoutReadingIt) {
   EXPECT_EQ(Tree(), std::vector<WideString>{u"first.txt"});
 }
 
-TEST_F(Extraction, DataOfOtherEntryTypesMustFitToo) {
+TEST_P(Extraction, DataOfOtherEntryTypesMustFitToo) {
   std::string archive;
   test::UstarHeaderFields fields;
   fields.name = "some-link";
@@ -587,7 +606,7 @@ TEST_F(Extraction, DataOfOtherEntryTypesMustFitToo) {
   EXPECT_TRUE(Tree().empty());
 }
 
-TEST_F(Extraction, MissingPaddingAfterTheLastDataIsNoFault) {
+TEST_P(Extraction, MissingPaddingAfterTheLastDataIsNoFault) {
   std::string archive;
   AppendEntry(&archive, "f.txt", std::string(100, 'f'));
   archive.resize(512 + 100);  // the data is whole, its block's padding is not
@@ -598,7 +617,7 @@ TEST_F(Extraction, MissingPaddingAfterTheLastDataIsNoFault) {
 
 // ---- Member names that must not reach the file system ----
 
-class HostileMemberName : public Extraction, public ::testing::WithParamInterface<const char*> {};
+class HostileMemberName : public ExtractionBase, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(HostileMemberName, FailsAndWritesNothingOutside) {
   std::string archive;
@@ -621,7 +640,7 @@ INSTANTIATE_TEST_SUITE_P(Names, HostileMemberName,
                            return "Case" + std::to_string(info.index);
                          });
 
-TEST_F(Extraction, HostileDirectoryAndLinkEntriesFailToo) {
+TEST_P(Extraction, HostileDirectoryAndLinkEntriesFailToo) {
   std::string archive;
   AppendDirectory(&archive, "../escaped/");
   AppendEndMarker(&archive);
@@ -633,7 +652,7 @@ TEST_F(Extraction, HostileDirectoryAndLinkEntriesFailToo) {
   EXPECT_EQ(test::ListTree(scratch), std::vector<WideString>{u"rt"});
 }
 
-TEST_F(Extraction, LeadingSeparatorsLandInsideTheRuntimeDirectory) {
+TEST_P(Extraction, LeadingSeparatorsLandInsideTheRuntimeDirectory) {
   std::string archive;
   AppendEntry(&archive, "/etc/x", "slash");
   AppendEntry(&archive, "\\\\srv\\share\\y", "unc");
@@ -644,6 +663,20 @@ TEST_F(Extraction, LeadingSeparatorsLandInsideTheRuntimeDirectory) {
   EXPECT_EQ(Content(u"etc\\x"), "slash");
   EXPECT_EQ(Content(u"srv\\share\\y"), "unc");
 }
+
+// Names a system may take for one file share their key; the key may join more, never fewer.
+TEST(FileNameKey, SameFileSameKey) {
+  EXPECT_EQ(FileNameKey(u"a\\Setup.DLL"), FileNameKey(u"b\\c\\setup.dll"));
+  EXPECT_EQ(FileNameKey(u"lib\\"), FileNameKey(u"LIB"));
+  EXPECT_EQ(FileNameKey(u"\u00C4.txt"), FileNameKey(u"\u00E4.txt"));  // letter case beyond ASCII
+  EXPECT_NE(FileNameKey(u"a.txt"), FileNameKey(u"b.txt"));
+  EXPECT_NE(FileNameKey(u"a\\b"), FileNameKey(u"ab"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, Extraction, ::testing::Values(1u, 4u),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& info) {
+                           return info.param == 1 ? std::string("OneThread") : std::to_string(info.param) + "Writers";
+                         });
 
 }  // namespace
 }  // namespace quillmar

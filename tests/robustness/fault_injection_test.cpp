@@ -30,6 +30,7 @@
 #include "platform/fault_injection_posix.h"
 #include "platform/process_arguments_posix.h"
 #include "platform/process_info.h"
+#include "platform/processor_count_posix.h"
 #include "platform/resource_table_posix.h"
 #include "platform/user_interface_posix.h"
 #include "tests/bootstrap/host_run.h"
@@ -60,6 +61,7 @@ struct FaultCase {
   const char* name;        // case name
   FaultPoint point;        // where the fault is injected
   const char* errorLine;   // the log's last line when the fault fails the run; null: any "[error]" line
+  std::uint32_t processors;  // what the run takes for the machine's processor count: 1 writes on the worker alone
   friend void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -94,8 +96,10 @@ class FaultInjectionTest : public ::testing::TestWithParam<FaultCase> {
     };
     package_ = test::BuildTestPackage(test::BuildTestTar(entries));
     SetDataResourceForTesting(kPackageResourceId, package_.data(), static_cast<std::uint32_t>(package_.size()), true);
+    SetProcessorCountForTesting(GetParam().processors);
   }
   void TearDown() override {
+    SetProcessorCountForTesting(0);
     DisarmAllFaults();
     SetDataResourceForTesting(kPackageResourceId, nullptr, 0, false);
     fs::remove_all(sandbox_);
@@ -180,9 +184,13 @@ TEST_P(FaultInjectionTest, EveryFaultEndsSoundOrAsACleanFailure) {
 
 #ifndef QUILLMAR_HEAP_FAULTS
 INSTANTIATE_TEST_SUITE_P(Points, FaultInjectionTest,
-                         ::testing::Values(FaultCase{"DirectoryCreation", FaultPoint::kMakeDirectory, nullptr},
-                                           FaultCase{"FileCreation", FaultPoint::kOpenFile, nullptr},
-                                           FaultCase{"Write", FaultPoint::kWrite, nullptr}),
+                         ::testing::Values(FaultCase{"DirectoryCreation", FaultPoint::kMakeDirectory, nullptr, 1},
+                                           FaultCase{"FileCreation", FaultPoint::kOpenFile, nullptr, 1},
+                                           FaultCase{"Write", FaultPoint::kWrite, nullptr, 1},
+                                           FaultCase{"DirectoryCreationWithWriters", FaultPoint::kMakeDirectory, nullptr, 16},
+                                           FaultCase{"FileCreationWithWriters", FaultPoint::kOpenFile, nullptr, 16},
+                                           FaultCase{"WriteWithWriters", FaultPoint::kWrite, nullptr, 16},
+                                           FaultCase{"WorkerThreadStartWithWriters", FaultPoint::kStartThread, nullptr, 16}),
                          [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 #else
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FaultInjectionTest);
@@ -392,7 +400,7 @@ class HeapFaultTest : public FaultInjectionTest {
   }
 };
 
-TEST_F(HeapFaultTest, EveryRefusedRequestOfAWholeRunEndsByItsPhase) {
+TEST_P(HeapFaultTest, EveryRefusedRequestOfAWholeRunEndsByItsPhase) {
   HeapRun clean = RunInChild(0, false);
   ASSERT_EQ(clean.exitCode, 42) << clean.log << clean.boxes;
   ASSERT_TRUE(clean.returned);
@@ -414,7 +422,7 @@ TEST_F(HeapFaultTest, EveryRefusedRequestOfAWholeRunEndsByItsPhase) {
               static_cast<unsigned long long>(clean.calls), byPhase[0], byPhase[1], byPhase[2]);
 }
 
-TEST_F(HeapFaultTest, HeapThatRunsOutForGoodEndsByThePhaseOfItsFirstRefusal) {
+TEST_P(HeapFaultTest, HeapThatRunsOutForGoodEndsByThePhaseOfItsFirstRefusal) {
   // Every request from the Nth on is refused, so the dead ends and the failure paths after
   // them must do without the heap too; from the launch on the run still ends as a whole run.
   HeapRun clean = RunInChild(0, false);
@@ -424,6 +432,11 @@ TEST_F(HeapFaultTest, HeapThatRunsOutForGoodEndsByThePhaseOfItsFirstRefusal) {
     ExpectOutcome(PhaseOf(nth, clean), RunInChild(nth, true), clean, nth, true);
   }
 }
+INSTANTIATE_TEST_SUITE_P(Writers, HeapFaultTest,
+                         ::testing::Values(FaultCase{"HeapRequest", FaultPoint::kHeapRequest, "[error] out of memory", 1},
+                                           FaultCase{"HeapRequestWithWriters", FaultPoint::kHeapRequest,
+                                                     "[error] out of memory", 16}),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 #endif
 
 }  // namespace
@@ -431,4 +444,5 @@ TEST_F(HeapFaultTest, HeapThatRunsOutForGoodEndsByThePhaseOfItsFirstRefusal) {
 
 #ifdef QUILLMAR_HEAP_FAULTS
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+
 #endif
