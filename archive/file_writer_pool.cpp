@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "archive/tar_progress.h"
-#include "platform/failure_escape.h"
+#include "platform/dead_end.h"
 #include "platform/thread_signal.h"
 #include "platform/worker_thread.h"
 
@@ -74,21 +74,33 @@ void StopWriters(WriterPool& pool) {
   pool.started = 0;
 }
 
-// The starts, each of which requests memory, as one escapable run: a request that fails stops
-// the writers already started before the failure goes on, so none is left waiting.
+// The starts, each of which requests memory. While they run, the calling thread's dead end is
+// one that first stops the writers already started (none is left waiting on a pool that is
+// gone) and then hands on to the dead end the thread had before.
 struct WriterStart {
   WriterPool* pool;
-  std::uint32_t wanted;
+  DeadEnd outer;         // the thread's dead end before the starts
+  void* outerArgument;   // its argument
 };
 
-void StartEachWriter(void* raw) {
+[[noreturn]] void StopWritersAtDeadEnd(void* raw) {
   WriterStart& start = *static_cast<WriterStart*>(raw);
-  WriterPool& pool = *start.pool;
-  while (pool.started < start.wanted) {
+  StopWriters(*start.pool);
+  DestroyThreadSignal(start.pool->signal);
+  SetThreadDeadEnd(start.outer, start.outerArgument);
+  ReachDeadEnd();
+}
+
+void StartWriters(WriterPool& pool, std::uint32_t wanted) {
+  WriterStart start{&pool, nullptr, nullptr};
+  GetThreadDeadEnd(&start.outer, &start.outerArgument);
+  SetThreadDeadEnd(StopWritersAtDeadEnd, &start);
+  while (pool.started < wanted) {
     ThreadHandle thread = StartWorkerThread(WriterThread, &pool);
     if (thread == nullptr) break;
     pool.threads[pool.started++] = thread;
   }
+  SetThreadDeadEnd(start.outer, start.outerArgument);
 }
 
 }  // namespace
@@ -105,12 +117,7 @@ bool CreateWithWriters(const ExtractionPlan& plan, std::uint32_t writers, std::u
   pool.plan = &plan;
   pool.signal = CreateThreadSignal();
   pool.states.assign(entries.size(), EntryState::kWaiting);
-  WriterStart start{&pool, writers < kMostWriters ? writers : kMostWriters};
-  if (!RunEscapable(StartEachWriter, &start)) {
-    StopWriters(pool);
-    DestroyThreadSignal(pool.signal);
-    EscapeFailedRequest();
-  }
+  StartWriters(pool, writers < kMostWriters ? writers : kMostWriters);
 
   // From here on no thread requests memory.
   std::size_t reported = 0;

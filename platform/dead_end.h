@@ -30,6 +30,10 @@ using DeadEnd = void (*)(void* argument);
 // taken before main, so setting requests nothing); POSIX: thread_local.
 void SetThreadDeadEnd(DeadEnd handler, void* argument);
 
+// The calling thread's own dead end and its argument, as set (null when it has none), so that a
+// step can put a dead end of its own in front of it for a while and hand on to it.
+void GetThreadDeadEnd(DeadEnd* handler, void** argument);
+
 // Sets the dead end of every thread that has none of its own; null: the process ends with 1.
 void SetDefaultDeadEnd(DeadEnd handler, void* argument);
 

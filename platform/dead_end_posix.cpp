@@ -24,6 +24,11 @@ void SetThreadDeadEnd(DeadEnd handler, void* argument) {
   t_argument = handler != nullptr ? argument : nullptr;
 }
 
+void GetThreadDeadEnd(DeadEnd* handler, void** argument) {
+  *handler = t_handler;
+  *argument = t_argument;
+}
+
 void SetDefaultDeadEnd(DeadEnd handler, void* argument) {
   g_defaultHandler = handler;
   g_defaultArgument = handler != nullptr ? argument : nullptr;

@@ -26,6 +26,11 @@ void SetThreadDeadEnd(DeadEnd handler, void* argument) {
   TlsSetValue(g_argumentSlot, handler != nullptr ? argument : nullptr);
 }
 
+void GetThreadDeadEnd(DeadEnd* handler, void** argument) {
+  *handler = HaveSlots() ? reinterpret_cast<DeadEnd>(TlsGetValue(g_handlerSlot)) : nullptr;
+  *argument = HaveSlots() ? TlsGetValue(g_argumentSlot) : nullptr;
+}
+
 void SetDefaultDeadEnd(DeadEnd handler, void* argument) {
   g_defaultHandler = handler;
   g_defaultArgument = handler != nullptr ? argument : nullptr;
