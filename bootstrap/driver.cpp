@@ -7,13 +7,16 @@
 #include "bootstrap/installer_launch.h"
 #include "bootstrap/package_format.h"
 #include "bootstrap/runtime_directory.h"
+#include "bootstrap/setup_environment.h"
+#include "bootstrap/unattended_run.h"
 #include "bootstrap/unpack_worker.h"
-#include "bootstrap/user_texts.h"
 #include "platform/failure_escape.h"
 #include "platform/temp_directory.h"
 #include "platform/user_interface.h"
 #include "platform/worker_thread.h"
 #include "splash/splash_window.h"
+#include "texts/text_choice.h"
+#include "texts/user_texts.h"
 
 namespace quillmar {
 namespace {
@@ -38,7 +41,7 @@ int RunBootstrapFromEntry(ModuleHandle module) {
   EntryRun run{module, 1};
   if (RunEscapable(RunFromEntry, &run)) return run.exitCode;
   LogLine("[error] out of memory");
-  ShowErrorBox(kBoxCaption, kUnpackFailureText);
+  ShowErrorBox(BoxCaption(), UnpackFailureText());
   return 1;
 }
 
@@ -47,6 +50,9 @@ int RunBootstrap(ModuleHandle module) {
   DeclarePerMonitorDpiAwareness();
   OpenBootLog();
   LogLine(kBootLogFirstLine);
+  ChooseUserTexts(module);
+  SettleUnattendedRun(module);
+  PublishSetupLocation();
 
   // The splash paints this value from its first paint on: 0 until the worker has inflated.
   std::atomic<std::int32_t> progress{0};
@@ -94,7 +100,7 @@ int RunBootstrap(ModuleHandle module) {
   int exitCode = 1;
   bool installerMayStillRun = false;
   if (!succeeded.load()) {
-    ShowErrorBox(kBoxCaption, kUnpackFailureText);
+    ShowErrorBox(BoxCaption(), UnpackFailureText());
   } else {
     exitCode = static_cast<int>(LaunchInstaller(installerPath, runtimeDirectory, runtime.lock, &installerMayStillRun));
   }

@@ -2,11 +2,11 @@
 
 #include "bootstrap/argument_tail.h"
 #include "bootstrap/boot_log.h"
-#include "bootstrap/user_texts.h"
 #include "platform/child_process.h"
 #include "platform/decimal_text.h"
 #include "platform/system_limits.h"
 #include "platform/user_interface.h"
+#include "texts/user_texts.h"
 
 namespace quillmar {
 namespace {
@@ -32,7 +32,7 @@ std::uint32_t LaunchObstacle(const WideString& installerPath, const WideString& 
 
 std::uint32_t FailLaunch(std::uint32_t error) {
   LogLaunchFailure(error);
-  ShowErrorBox(kBoxCaption, LaunchFailureText(error));
+  ShowErrorBox(BoxCaption(), LaunchFailureText(error));
   return 2;
 }
 

@@ -58,6 +58,7 @@ void PostToWindowOrThread(WindowHandle, ThreadId, std::uint32_t message) {
 void DestroyWindowHandle(WindowHandle) {}
 
 void ShowErrorBox(const WideString& caption, const WideString& text) {
+  if (UserInterfaceSuppressed()) return;
   std::fprintf(stderr, "%s: %s\n", WideToUtf8(caption).c_str(), WideToUtf8(text).c_str());
 }
 

@@ -50,6 +50,7 @@ void DestroyWindowHandle(WindowHandle window) {
 }
 
 void ShowErrorBox(const WideString& caption, const WideString& text) {
+  if (UserInterfaceSuppressed()) return;
   MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text.c_str()),
               reinterpret_cast<const wchar_t*>(caption.c_str()), MB_ICONERROR);
 }

@@ -18,6 +18,7 @@
 #include "tools/resource_tree.h"
 #include "tools/version_resource.h"
 #include "tools/pack_options.h"
+#include "tools/publisher_options.h"
 #include "tools/package_builder.h"
 #include "tools/runtime_tree.h"
 #include "tools/setup_inspection.h"
@@ -200,7 +201,10 @@ int Pack(const PackOptions& options, const std::filesystem::path& program) {
       installerLevel = ImageExecutionLevel(installer);
     }
     embedOptions.executionLevel = ChooseExecutionLevel(options.elevation, installerLevel, &notes);
-    for (const auto& [key, value] : options.versionInfo) embedOptions.versionStrings.emplace_back(key, Utf8ToWide(value));
+    if (!ApplyPublisherOptions(options, &embedOptions, &error)) {
+      AbandonOutputFile(&output);
+      return Fail(error);
+    }
     // A trial with an empty package: whatever would refuse the stub shows now, not after compressing.
     EmbedResult trial;
     if (!EmbedPackage(stub, {}, embedOptions, &trial, &error)) {

@@ -25,6 +25,7 @@
 #include "platform/process_arguments_posix.h"
 #include "platform/process_info.h"
 #include "platform/resource_table_posix.h"
+#include "tests/bootstrap/host_run.h"
 #include "tests/bootstrap/test_package.h"
 
 namespace quillmar {
@@ -155,7 +156,7 @@ TEST_P(FaultInjectionTest, EveryFaultEndsSoundOrAsACleanFailure) {
     }
     ++failures;
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.boxes, "QUILLMAR 部署协议: 运行环境释放失败，请检查磁盘空间后重试。\n");
+    EXPECT_EQ(run.boxes, test::kUnpackFailureBox);
     EXPECT_EQ(run.record, "") << "the installer ran after a failed unpack";
     std::string lastLine = run.log.substr(run.log.rfind("\r\n", run.log.size() - 3) + 2);
     EXPECT_EQ(lastLine.rfind("[error] ", 0), 0u) << run.log;
