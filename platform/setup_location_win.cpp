@@ -5,8 +5,10 @@
 namespace quillmar {
 
 WideString OwnProgramPath() {
-  // A result that fills the whole buffer may have been cut: try again with twice the room.
-  WideString path(MAX_PATH, u'\0');
+  // A result that fills the whole buffer may have been cut: try again with twice the room. The
+  // first buffer is small, so the longer paths that a long-path-aware system starts from take
+  // the same way as any path beyond its 128 units.
+  WideString path(128, u'\0');
   for (;;) {
     DWORD length = GetModuleFileNameW(nullptr, reinterpret_cast<wchar_t*>(path.data()), static_cast<DWORD>(path.size()));
     if (length == 0) return WideString();
