@@ -970,6 +970,24 @@ def case_publisher_texts_in_the_boxes(rig):
     expect_equal(report["boxes"], [dict(box, text="Example cannot start (error 2).")], "message boxes")
 
 
+def case_texts_follow_the_users_language(rig):
+    # The rig's Wine runs in the C locale, whose UI language it reports as English (US), 0409:
+    # the exact set wins over any order, then the first of the same primary language, then the
+    # package's first set.
+    for tag, packed, caption in (("exact", ("de-DE", "en-GB", "en-US", "ja"), "en-US"),
+                                 ("primary", ("de-DE", "ja", "en-GB", "en-AU"), "en-GB"),
+                                 ("first", ("de-DE", "ja-JP"), "de-DE")):
+        options = []
+        for language in packed:
+            options += ["--texts", (language + "=", write_texts(rig, language + ".txt", "caption = %s\n" % language))]
+        exe = pack_setup(rig, options, name="Setup-%s.exe" % tag)
+        replace_package(rig, exe, damaged_package())
+        report = rig.run_bootstrap(exe, tag="-" + tag)
+        expect_equal([box["caption"] for box in report["boxes"]], [caption], "caption chosen (%s)" % tag)
+        # Only the caption was given: the text stays the built-in one.
+        expect_equal([box["text"] for box in report["boxes"]], [UNPACK_FAILED], "text (%s)" % tag)
+
+
 def case_setup_location_reaches_the_installer(rig):
     # The setup and the directory it is started from both lie below long non-ASCII names.
     # Both as long as Wine starts a program from or in (a longer program path fails to start, a
