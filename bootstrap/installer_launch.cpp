@@ -32,7 +32,8 @@ std::uint32_t LaunchObstacle(const WideString& installerPath, const WideString& 
 
 std::uint32_t FailLaunch(std::uint32_t error) {
   LogLaunchFailure(error);
-  ShowErrorBox(BoxCaption(), LaunchFailureText(error));
+  LaunchFailureBuffer text;
+  ShowErrorBox(BoxCaption(), LaunchFailureText(error, &text));
   return 2;
 }
 

@@ -5,8 +5,8 @@
 namespace quillmar {
 
 void PublishSetupLocation() {
-  SetInheritedEnvironmentVariable(kSetupPathVariable, OwnProgramPath());
-  SetInheritedEnvironmentVariable(kCallerDirectoryVariable, CurrentDirectory());
+  PublishOwnProgramPath(kSetupPathVariable);
+  PublishCurrentDirectory(kCallerDirectoryVariable);
 }
 
 }  // namespace quillmar

@@ -1,7 +1,7 @@
 #include "bootstrap/unattended_run.h"
 
 #include "bootstrap/boot_log.h"
-#include "platform/command_line.h"
+#include "platform/argument_scanner.h"
 #include "platform/package_resource.h"
 #include "platform/process_info.h"
 #include "platform/text_case.h"
@@ -9,59 +9,42 @@
 #include "platform/window_station.h"
 
 namespace quillmar {
+namespace {
 
-std::vector<WideString> ReadSilentArguments(const std::uint8_t* list, std::uint32_t size) {
-  std::vector<WideString> arguments;
-  if (list == nullptr) return arguments;
-  WideString current;
-  for (std::uint32_t at = 0; at + 1 < size; at += 2) {
-    char16_t unit = static_cast<char16_t>(list[at] | list[at + 1] << 8);
-    if (unit != 0) {
-      current.push_back(unit);
-      continue;
-    }
-    if (current.empty()) return arguments;
-    arguments.push_back(current);
-    current.clear();
-  }
-  if (!current.empty()) arguments.push_back(current);
-  return arguments;
-}
-
-bool HasSilentArgument(const std::vector<WideString>& arguments, const std::vector<WideString>& silentArguments) {
-  for (const WideString& argument : arguments) {
-    for (const WideString& silent : silentArguments) {
-      if (EqualIgnoringCase(argument, silent)) return true;
-    }
+// Whether `argument` is one of the list's strings.
+bool IsListed(const char16_t* argument, std::size_t length, const char16_t* list, std::size_t units) {
+  std::size_t at = 0;
+  while (at < units && list[at] != 0) {
+    std::size_t end = at;
+    while (end < units && list[end] != 0) ++end;
+    if (EqualIgnoringCase(argument, length, list + at, end - at)) return true;
+    at = end + 1;
   }
   return false;
 }
 
-UnattendedReason DecideUnattended(bool visibleDesktop, bool silentArgument) {
-  if (!visibleDesktop) return UnattendedReason::kNoVisibleDesktop;
-  if (silentArgument) return UnattendedReason::kSilentArgument;
-  return UnattendedReason::kAttended;
-}
+}  // namespace
 
-const char* UnattendedLogLine(UnattendedReason reason) {
-  switch (reason) {
-    case UnattendedReason::kNoVisibleDesktop:
-      return "[boot] unattended: no visible desktop, no splash and no box";
-    case UnattendedReason::kSilentArgument:
-      return "[boot] unattended: silent argument, no splash and no box";
-    case UnattendedReason::kAttended:
-      break;
+bool HasSilentArgument(const char16_t* commandLine, std::size_t length, const std::uint8_t* list, std::uint32_t size) {
+  if (list == nullptr || reinterpret_cast<std::uintptr_t>(list) % 2 != 0) return false;
+  const auto* strings = reinterpret_cast<const char16_t*>(list);
+  const std::size_t units = size / 2;
+  ArgumentScanner scanner = StartArgumentScan(commandLine, length);
+  char16_t argument[kMaxSilentArgumentLength];
+  std::size_t argumentLength = 0;
+  while (NextArgument(&scanner, argument, kMaxSilentArgumentLength, &argumentLength)) {
+    // A longer argument equals no silent one.
+    if (argumentLength <= kMaxSilentArgumentLength && IsListed(argument, argumentLength, strings, units)) return true;
   }
-  return nullptr;
+  return false;
 }
 
 void SettleUnattendedRun(ModuleHandle module) {
   bool silentArgument = false;
   ResourceBytes list{nullptr, 0};
   if (FindDataResource(module, kSilentArgumentsResourceId, &list)) {
-    std::vector<WideString> arguments = SplitCommandLine(RawCommandLine());
-    if (!arguments.empty()) arguments.erase(arguments.begin());  // the program name
-    silentArgument = HasSilentArgument(arguments, ReadSilentArguments(list.data, list.size));
+    const WideString commandLine = RawCommandLine();
+    silentArgument = HasSilentArgument(commandLine.data(), commandLine.size(), list.data, list.size);
   }
   const char* line = UnattendedLogLine(DecideUnattended(ProcessHasVisibleDesktop(), silentArgument));
   if (line == nullptr) return;

@@ -3,8 +3,8 @@
 // happened.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "platform/platform_types.h"
 
@@ -12,8 +12,9 @@ namespace quillmar {
 
 // RT_RCDATA 103: the arguments that make a run silent, written by the packer. UTF-16LE
 // NUL-terminated strings one after another; an empty string (or the resource's end) ends the
-// list.
+// list. Each is at most kMaxSilentArgumentLength units long.
 constexpr int kSilentArgumentsResourceId = 103;
+constexpr std::size_t kMaxSilentArgumentLength = 256;
 
 enum class UnattendedReason {
   kAttended,          // splash and boxes as usual
@@ -21,23 +22,29 @@ enum class UnattendedReason {
   kSilentArgument,    // one of the setup's arguments is a silent argument of the package
 };
 
-// The silent arguments of the resource `list[0 .. size)`; a last string without its NUL counts
-// up to the resource's end, an odd last byte is ignored.
-std::vector<WideString> ReadSilentArguments(const std::uint8_t* list, std::uint32_t size);
-
-// Whether one of `arguments` equals one of `silentArguments`, whole, ignoring letter case as
-// the system does (EqualIgnoringCase).
-bool HasSilentArgument(const std::vector<WideString>& arguments, const std::vector<WideString>& silentArguments);
+// Whether one of the arguments of `commandLine[0 .. length)` (split by the Windows rules, the
+// program name left out) equals, whole and ignoring letter case as the system does
+// (EqualIgnoringCase), one of the silent arguments of the list `list[0 .. size)` (the bytes of
+// resource 103, read in place: they must be 2-aligned, else nothing matches). Needs no heap.
+bool HasSilentArgument(const char16_t* commandLine, std::size_t length, const std::uint8_t* list, std::uint32_t size);
 
 // The reason, the desktop first.
-UnattendedReason DecideUnattended(bool visibleDesktop, bool silentArgument);
+constexpr UnattendedReason DecideUnattended(bool visibleDesktop, bool silentArgument) {
+  return !visibleDesktop ? UnattendedReason::kNoVisibleDesktop
+         : silentArgument ? UnattendedReason::kSilentArgument
+                          : UnattendedReason::kAttended;
+}
 
 // The log line of an unattended run ("[boot] unattended: ..."), null for an attended one.
-const char* UnattendedLogLine(UnattendedReason reason);
+constexpr const char* UnattendedLogLine(UnattendedReason reason) {
+  return reason == UnattendedReason::kNoVisibleDesktop ? "[boot] unattended: no visible desktop, no splash and no box"
+         : reason == UnattendedReason::kSilentArgument ? "[boot] unattended: silent argument, no splash and no box"
+                                                        : nullptr;
+}
 
-// The decision for this run: the window station, then the setup's own arguments (its command
-// line split by the Windows rules, the program name left out) against resource 103 of `module`.
-// An unattended run logs its reason and switches the user interface off (SuppressUserInterface).
+// The decision for this run: the window station, then the setup's own command line against
+// resource 103 of `module`. An unattended run logs its reason and switches the user interface
+// off (SuppressUserInterface).
 void SettleUnattendedRun(ModuleHandle module);
 
 }  // namespace quillmar

@@ -9,29 +9,27 @@
 
 namespace quillmar {
 
-WideString OwnProgramPath() {
+void PublishOwnProgramPath(const char16_t* name) {
   std::string target(256, '\0');
   for (;;) {
     ssize_t length = readlink("/proc/self/exe", target.data(), target.size());
-    if (length < 0) return WideString();
+    if (length < 0) {
+      target.clear();
+      break;
+    }
     if (static_cast<std::size_t>(length) < target.size()) {
       target.resize(static_cast<std::size_t>(length));
-      return FromNativePath(target);
+      break;
     }
     target.resize(target.size() * 2);
   }
+  setenv(WideToUtf8(name).c_str(), target.c_str(), 1);
 }
 
-WideString CurrentDirectory() {
+void PublishCurrentDirectory(const char16_t* name) {
   char* directory = getcwd(nullptr, 0);
-  if (directory == nullptr) return WideString();
-  WideString result = FromNativePath(directory);
+  setenv(WideToUtf8(name).c_str(), directory != nullptr ? directory : "", 1);
   free(directory);
-  return result;
-}
-
-void SetInheritedEnvironmentVariable(const char16_t* name, const WideString& value) {
-  setenv(WideToUtf8(name).c_str(), ToNativePath(value).c_str(), 1);
 }
 
 }  // namespace quillmar

@@ -3,41 +3,39 @@
 #include <windows.h>
 
 namespace quillmar {
+namespace {
 
-WideString OwnProgramPath() {
-  // A result that fills the whole buffer may have been cut: try again with twice the room. The
-  // first buffer is small, so the longer paths that a long-path-aware system starts from take
-  // the same way as any path beyond its 128 units.
-  WideString path(128, u'\0');
-  for (;;) {
-    DWORD length = GetModuleFileNameW(nullptr, reinterpret_cast<wchar_t*>(path.data()), static_cast<DWORD>(path.size()));
-    if (length == 0) return WideString();
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
+constexpr DWORD kFirstPathCapacity = 128;
+constexpr DWORD kLongestPath = 32768;  // the longest path the system has, with its terminator
+
+const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
+
+}  // namespace
+
+void PublishOwnProgramPath(const char16_t* name) {
+  // A result that fills the whole buffer may have been cut: try again with twice the room.
+  for (DWORD capacity = kFirstPathCapacity; capacity <= kLongestPath; capacity *= 2) {
+    wchar_t* path = new wchar_t[capacity];
+    DWORD length = GetModuleFileNameW(nullptr, path, capacity);
+    if (length < capacity) {
+      path[length] = L'\0';
+      SetEnvironmentVariableW(Wide(name), path);
+      delete[] path;
+      return;
     }
-    if (path.size() >= 0x10000) return WideString();
-    path.resize(path.size() * 2);
+    delete[] path;
   }
+  SetEnvironmentVariableW(Wide(name), L"");
 }
 
-WideString CurrentDirectory() {
-  for (;;) {
-    DWORD needed = GetCurrentDirectoryW(0, nullptr);
-    if (needed == 0) return WideString();
-    WideString directory(needed, u'\0');
-    DWORD length = GetCurrentDirectoryW(needed, reinterpret_cast<wchar_t*>(directory.data()));
-    if (length == 0) return WideString();
-    // The directory may have changed in between to a longer one: measure again.
-    if (length < needed) {
-      directory.resize(length);
-      return directory;
-    }
-  }
-}
-
-void SetInheritedEnvironmentVariable(const char16_t* name, const WideString& value) {
-  SetEnvironmentVariableW(reinterpret_cast<const wchar_t*>(name), reinterpret_cast<const wchar_t*>(value.c_str()));
+void PublishCurrentDirectory(const char16_t* name) {
+  // Nothing else in the process changes the directory between the two calls.
+  DWORD needed = GetCurrentDirectoryW(0, nullptr);
+  wchar_t* directory = new wchar_t[needed + 1];
+  DWORD length = needed != 0 ? GetCurrentDirectoryW(needed, directory) : 0;
+  directory[length < needed ? length : 0] = L'\0';
+  SetEnvironmentVariableW(Wide(name), directory);
+  delete[] directory;
 }
 
 }  // namespace quillmar

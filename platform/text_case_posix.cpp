@@ -15,9 +15,9 @@ char16_t UpperCase(char16_t unit) {
 
 }  // namespace
 
-bool EqualIgnoringCase(const WideString& a, const WideString& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
+bool EqualIgnoringCase(const char16_t* a, std::size_t aLength, const char16_t* b, std::size_t bLength) {
+  if (aLength != bLength) return false;
+  for (std::size_t i = 0; i < aLength; ++i) {
     if (UpperCase(a[i]) != UpperCase(b[i])) return false;
   }
   return true;

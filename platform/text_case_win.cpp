@@ -4,10 +4,9 @@
 
 namespace quillmar {
 
-bool EqualIgnoringCase(const WideString& a, const WideString& b) {
-  return CompareStringOrdinal(reinterpret_cast<const wchar_t*>(a.data()), static_cast<int>(a.size()),
-                              reinterpret_cast<const wchar_t*>(b.data()), static_cast<int>(b.size()),
-                              TRUE) == CSTR_EQUAL;
+bool EqualIgnoringCase(const char16_t* a, std::size_t aLength, const char16_t* b, std::size_t bLength) {
+  return CompareStringOrdinal(reinterpret_cast<const wchar_t*>(a), static_cast<int>(aLength),
+                              reinterpret_cast<const wchar_t*>(b), static_cast<int>(bLength), TRUE) == CSTR_EQUAL;
 }
 
 }  // namespace quillmar

@@ -9,8 +9,8 @@ namespace quillmar {
 void ChooseUserTexts(ModuleHandle module) {
   ResourceBytes resource{nullptr, 0};
   if (!FindDataResource(module, kTextsResourceId, &resource)) return;
-  UserTexts texts = DefaultUserTexts();
-  if (ChooseTextSet(resource.data, resource.size, UserInterfaceLanguage(), &texts)) UseUserTexts(texts);
+  // A damaged resource leaves the run's texts as they are.
+  ChooseTextSet(resource.data, resource.size, UserInterfaceLanguage(), &g_userTexts);
 }
 
 }  // namespace quillmar

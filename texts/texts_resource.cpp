@@ -41,24 +41,20 @@ bool ChooseTextSet(const std::uint8_t* data, std::uint32_t size, std::uint16_t l
   const std::uint32_t stringsStart = static_cast<std::uint32_t>(recordsEnd);
 
   // Every slot of every set is checked, so a damaged resource is refused whichever set is chosen.
+  std::uint32_t chosen = 0;
+  int match = 0;  // 2: the exact language, 1: the same primary language, 0: none yet
   for (std::uint32_t set = 0; set < setCount; ++set) {
     const std::uint8_t* record = data + kTextsHeaderSize + set * recordSize;
     for (std::uint32_t slot = 0; slot < slotCount; ++slot) {
       if (!SlotIsSound(data, size, stringsStart, ReadU32(record + kTextsSetRecordPrefix + 4 * slot))) return false;
     }
-  }
-
-  std::uint32_t chosen = 0;
-  bool exact = false;
-  bool primary = false;
-  for (std::uint32_t set = 0; set < setCount && !exact; ++set) {
-    const std::uint16_t setLanguage = ReadU16(data + kTextsHeaderSize + set * recordSize);
-    if (setLanguage == language) {
+    const std::uint16_t setLanguage = ReadU16(record);
+    const int quality = setLanguage == language                                                        ? 2
+                        : (setLanguage & kPrimaryLanguageMask) == (language & kPrimaryLanguageMask) ? 1
+                                                                                                      : 0;
+    if (quality > match) {
       chosen = set;
-      exact = true;
-    } else if (!primary && (setLanguage & kPrimaryLanguageMask) == (language & kPrimaryLanguageMask)) {
-      chosen = set;
-      primary = true;
+      match = quality;
     }
   }
 

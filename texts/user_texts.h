@@ -21,9 +21,6 @@ enum UserTextKey : std::size_t {
   kUserTextCount,
 };
 
-// The name of each key in a publisher's texts file ("caption", "splash_title", ...).
-extern const char* const kUserTextKeyNames[kUserTextCount];
-
 // What stands in the launch-failure pattern where the error code goes.
 inline constexpr char16_t kErrorCodePlaceholder[] = u"{code}";
 
@@ -50,28 +47,31 @@ struct UserTexts {
 // The built-in set.
 const UserTexts& DefaultUserTexts();
 
+// The run's set: the built-in one until UseUserTexts; written once on the main thread before
+// the worker starts, read on the main thread only (the splash and the boxes).
+extern UserTexts g_userTexts;
+
 // Makes `texts` the run's set. Called once on the main thread before the worker starts;
 // until then, and without a call, the built-in set holds.
 void UseUserTexts(const UserTexts& texts);
 
 // The run's texts.
-const char16_t* BoxCaption();
-const char16_t* UnpackFailureText();
-const char16_t* SplashTitleText();
-const char16_t* SplashStatusText();
-const char16_t* SplashFontFace();
+inline const char16_t* BoxCaption() { return g_userTexts.text[kCaptionText]; }
+inline const char16_t* UnpackFailureText() { return g_userTexts.text[kUnpackFailureText]; }
+inline const char16_t* SplashTitleText() { return g_userTexts.text[kSplashTitleText]; }
+inline const char16_t* SplashStatusText() { return g_userTexts.text[kSplashStatusText]; }
+inline const char16_t* SplashFontFace() { return g_userTexts.text[kFontFaceText]; }
 
 // The launch-failure text with `error` in decimal in place of every "{code}" of the run's
-// pattern, in a process-wide buffer of kLaunchFailureTextCapacity units (cut there, always
-// NUL-terminated): valid until the next call.
+// pattern, formatted into `buffer` (cut at its end, always NUL-terminated); returns its text.
 inline constexpr std::size_t kLaunchFailureTextCapacity = 2048;
-const char16_t* LaunchFailureText(std::uint32_t error);
+struct LaunchFailureBuffer {
+  char16_t text[kLaunchFailureTextCapacity];
+};
+const char16_t* LaunchFailureText(std::uint32_t error, LaunchFailureBuffer* buffer);
 
 // Formats `pattern` with `error` into `buffer` of `capacity` units (at least 1), cut at the
 // capacity and NUL-terminated; returns the length written.
 std::size_t FormatLaunchFailure(const char16_t* pattern, std::uint32_t error, char16_t* buffer, std::size_t capacity);
-
-// The length of a NUL-terminated UTF-16 string.
-std::size_t TextLength(const char16_t* text);
 
 }  // namespace quillmar

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bootstrap/unattended_run.h"
 #include "platform/text_conversion.h"
 #include "tools/texts_file.h"
 
@@ -22,6 +23,10 @@ bool AddSilentArgument(const std::string& argument, std::vector<std::u16string>*
     return false;
   }
   const std::u16string wide = Utf8ToWide(argument);
+  if (wide.size() > kMaxSilentArgumentLength) {
+    *error = "--silent-when takes an argument of at most " + std::to_string(kMaxSilentArgumentLength) + " UTF-16 units";
+    return false;
+  }
   if (std::find(arguments->begin(), arguments->end(), wide) != arguments->end()) {
     *error = "--silent-when " + argument + " is given more than once";
     return false;

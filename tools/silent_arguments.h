@@ -8,7 +8,8 @@
 namespace quillmar {
 
 // Checks one --silent-when value (UTF-8) and adds it to `arguments` as UTF-16. False with
-// `error` set when it is empty, not UTF-8, holds a control character or is given twice.
+// `error` set when it is empty, not UTF-8, holds a control character, is longer than
+// kMaxSilentArgumentLength units or is given twice.
 bool AddSilentArgument(const std::string& argument, std::vector<std::u16string>* arguments, std::string* error);
 
 // The resource RT_RCDATA 103 (bootstrap/unattended_run.h): each argument NUL-terminated, then an

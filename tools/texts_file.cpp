@@ -7,6 +7,10 @@
 #include "tools/host_io.h"
 
 namespace quillmar {
+
+const char* const kUserTextKeyNames[kUserTextCount] = {"caption",        "splash_title",   "splash_status",
+                                                       "unpack_failure", "launch_failure", "font"};
+
 namespace {
 
 // Common language names and their LANGIDs; a primary language alone stands for all its

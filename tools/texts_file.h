@@ -22,6 +22,9 @@ namespace quillmar {
 constexpr std::size_t kMaxUserTextLength = 1000;
 constexpr std::size_t kMaxFontFaceLength = 31;
 
+// The name of each key in a texts file, indexed by UserTextKey.
+extern const char* const kUserTextKeyNames[kUserTextCount];
+
 // One language's texts; an empty text is one the file left out.
 struct TextSet {
   std::uint16_t language = 0;                // the Windows LANGID the set is for

@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "bootstrap/unattended_run.h"
 #include "texts/texts_resource.h"
+#include "tests/packer/temp_tree.h"
+#include "tools/pack_command.h"
 #include "tools/host_io.h"
 #include "tools/pack_options.h"
 #include "tools/pe_image.h"
 #include "tools/product_identity.h"
+#include "tools/silent_arguments.h"
 #include "tools/resource_tree.h"
 #include "tools/stub_embedding.h"
 #include "tools/version_resource.h"
@@ -29,7 +33,7 @@ TEST(PublisherOptions, AreReadInOrderAndRepeatable) {
   PackOptions options;
   std::string error;
   ASSERT_TRUE(Parse({"dir", "-o", "Setup.exe", "--texts", "en-US=en.txt", "--texts=zh-CN=t/zh=1.txt", "--silent-when", "/S",
-                     "--silent-when=--quiet", "--silent-when", "/安静", "--version-language", "0409",
+                     "--silent-when=--quiet", "--silent-when", std::filesystem::path(u8"/安静"), "--version-language", "0409",
                      "--version-info", "InternalName=ex"},
                     &options, &error))
       << error;
@@ -70,11 +74,20 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"VersionLanguageTwice", {"--version-language", "de", "--version-language", "fr"}, "given more than once"},
         RefusedCase{"SilentEmpty", {"--silent-when="}, "--silent-when takes a non-empty argument"},
         RefusedCase{"SilentTwice", {"--silent-when", "/S", "--silent-when", "/S"}, "--silent-when /S is given more than once"},
-        RefusedCase{"SilentNotUtf8", {"--silent-when", "/\xff"}, "--silent-when takes UTF-8"},
         RefusedCase{"SilentControl", {"--silent-when", "/S\t"}, "no control characters"},
+        RefusedCase{"SilentTooLong", {"--silent-when", std::string(257, 'x')}, "at most 256"},
         RefusedCase{"InternalNameTwice", {"--version-info", "InternalName=a", "--version-info", "InternalName=b"},
                     "InternalName is given more than once"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+// Bytes that are not UTF-8 reach the packer only on the host (Windows hands it UTF-16).
+TEST(PublisherOptions, SilentArgumentThatIsNotUtf8IsRefused) {
+  std::vector<std::u16string> arguments;
+  std::string error;
+  EXPECT_FALSE(AddSilentArgument("/\xff", &arguments, &error));
+  EXPECT_NE(error.find("--silent-when takes UTF-8"), std::string::npos) << error;
+  EXPECT_TRUE(arguments.empty());
+}
 
 TEST(PublisherOptions, ConcernTheExeOnly) {
   for (const char* option : {"--texts=en=a.txt", "--silent-when=/S", "--version-language=de"}) {
@@ -178,6 +191,7 @@ class ProductOnTheStub : public ::testing::Test {
   }
 
   std::vector<std::uint8_t> stub_;
+  std::string errors_;
 };
 
 TEST_F(ProductOnTheStub, NamesTheProductEverywhere) {
@@ -234,6 +248,45 @@ TEST_F(ProductOnTheStub, WithoutOptionsTheResourcesAreTheStubsOwn) {
     EXPECT_EQ(Find(after, type, 1)->data, Find(before, type, 1)->data);
   }
   EXPECT_EQ(Find(after, kResourceTypeRcData, kTextsResourceId), nullptr);
+}
+
+// The whole pack: texts files and silent arguments end up as the setup's resources, read as the
+// bootstrap reads them; a bad texts file stops the pack before anything is written.
+TEST_F(ProductOnTheStub, PackCarriesTextsAndSilentArguments) {
+  TempTree tree;
+  std::string installer(stub_.begin(), stub_.end());
+  tree.Write("runtime/QuillmarInstaller.exe", installer);
+  tree.Write("en.txt", "caption = Example\nlaunch_failure = no ({code})\n");
+  tree.Write("bad.txt", "caption = Example\ncolour = blue\n");
+  const std::filesystem::path setup = tree.At("Setup.exe");
+  auto pack = [&](const std::string& texts) {
+    testing::internal::CaptureStderr();
+    const int code = RunPackCommand({"quillmar-pack", tree.At("runtime"), "-o", setup, "--stub", QUILLMAR_TEST_STUB, "--quiet",
+                                     "--texts", "en-US=" + tree.At(texts).string(), "--silent-when", "/S"});
+    errors_ = testing::internal::GetCapturedStderr();
+    return code;
+  };
+
+  EXPECT_EQ(pack("bad.txt"), 1);
+  EXPECT_NE(errors_.find("bad.txt cannot be used: line 2: unknown key \"colour\""), std::string::npos) << errors_;
+  EXPECT_FALSE(std::filesystem::exists(setup));
+
+  ASSERT_EQ(pack("en.txt"), 0) << errors_;
+  std::vector<std::uint8_t> image;
+  std::string error;
+  ASSERT_TRUE(ReadWholeFile(setup, &image, &error)) << error;
+  const std::vector<ResourceItem> items = Items(image);
+  const ResourceItem* texts = Find(items, kResourceTypeRcData, kTextsResourceId);
+  const ResourceItem* silent = Find(items, kResourceTypeRcData, kSilentArgumentsResourceId);
+  ASSERT_NE(texts, nullptr);
+  ASSERT_NE(silent, nullptr);
+  UserTexts chosen = DefaultUserTexts();
+  ASSERT_TRUE(ChooseTextSet(texts->data.data(), static_cast<std::uint32_t>(texts->data.size()), 0x0411, &chosen));
+  EXPECT_EQ(std::u16string(chosen.text[kCaptionText]), u"Example");
+  EXPECT_EQ(std::u16string(chosen.text[kLaunchFailureText]), u"no ({code})");
+  EXPECT_EQ(chosen.text[kSplashTitleText], DefaultUserTexts().text[kSplashTitleText]);
+  EXPECT_TRUE(HasSilentArgument(u"Setup.exe /s", 12, silent->data.data(), static_cast<std::uint32_t>(silent->data.size())));
+  EXPECT_FALSE(HasSilentArgument(u"Setup.exe /q", 12, silent->data.data(), static_cast<std::uint32_t>(silent->data.size())));
 }
 
 }  // namespace

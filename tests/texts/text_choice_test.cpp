@@ -150,13 +150,14 @@ TEST(LaunchFailureFormat, IsCutAtTheBufferAndAlwaysTerminated) {
 }
 
 TEST(UserTexts, TheRunsSetReplacesTheBuiltInOne) {
-  EXPECT_EQ(std::u16string(LaunchFailureText(5)), u"无法启动安装器（错误码 5）");
+  LaunchFailureBuffer buffer;
+  EXPECT_EQ(std::u16string(LaunchFailureText(5, &buffer)), u"无法启动安装器（错误码 5）");
   UserTexts texts = DefaultUserTexts();
   texts.text[kCaptionText] = u"Mine";
   texts.text[kLaunchFailureText] = u"E{code}";
   UseUserTexts(texts);
   EXPECT_EQ(std::u16string(BoxCaption()), u"Mine");
-  EXPECT_EQ(std::u16string(LaunchFailureText(740)), u"E740");
+  EXPECT_EQ(std::u16string(LaunchFailureText(740, &buffer)), u"E740");
   EXPECT_EQ(std::u16string(UnpackFailureText()), kDefaultUnpackFailure);
   UseUserTexts(DefaultUserTexts());
   EXPECT_EQ(std::u16string(BoxCaption()), kDefaultCaption);
