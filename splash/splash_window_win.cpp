@@ -5,10 +5,10 @@
 #include <atomic>
 #include <new>
 
+#include "platform/user_interface.h"
 #include "splash/splash_layout.h"
 #include "splash/splash_paint_win.h"
 #include "splash/splash_window.h"
-#include "platform/user_interface.h"
 #include "texts/user_texts.h"
 
 namespace quillmar {
