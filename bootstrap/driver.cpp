@@ -7,13 +7,16 @@
 #include "bootstrap/installer_launch.h"
 #include "bootstrap/package_format.h"
 #include "bootstrap/runtime_directory.h"
+#include "bootstrap/setup_environment.h"
+#include "bootstrap/unattended_run.h"
 #include "bootstrap/unpack_worker.h"
-#include "bootstrap/user_texts.h"
 #include "platform/dead_end.h"
 #include "platform/temp_directory.h"
 #include "platform/user_interface.h"
 #include "platform/worker_thread.h"
 #include "splash/splash_window.h"
+#include "texts/text_choice.h"
+#include "texts/user_texts.h"
 
 namespace quillmar {
 namespace {
@@ -36,7 +39,7 @@ struct MainThreadEnd {
   end->splashWindow = nullptr;
   DestroyWindowHandle(splash);
   LogLine("[error] out of memory");
-  ShowErrorBox(kBoxCaption, kUnpackFailureText);
+  ShowErrorBox(BoxCaption(), UnpackFailureText());
   EndProcess(1);
 }
 
@@ -58,6 +61,9 @@ int RunBootstrap(ModuleHandle module) {
   OpenBootLog();
   LogLine(kBootLogFirstLine);
   RemoveStaleBootLogs();
+  ChooseUserTexts(module);
+  SettleUnattendedRun(module);
+  PublishSetupLocation();
 
   // The splash paints this value from its first paint on: 0 until the worker has inflated.
   std::atomic<std::int32_t> progress{0};
@@ -109,7 +115,7 @@ int RunBootstrap(ModuleHandle module) {
   int exitCode = 1;
   InstallerLaunch launch{installerPath, runtimeDirectory, commandLine, runtime.lock, {nullptr, nullptr}, false, 0, false, {}};
   if (!succeeded.load()) {
-    ShowErrorBox(kBoxCaption, kUnpackFailureText);
+    ShowErrorBox(BoxCaption(), UnpackFailureText());
   } else {
     // From the start of the installer on, nothing requests memory: the wait, the lines, the
     // removal of the tree and the release of its lock use what exists already.

@@ -1,11 +1,11 @@
 #include "bootstrap/installer_launch.h"
 
 #include "bootstrap/boot_log.h"
-#include "bootstrap/user_texts.h"
 #include "platform/dead_end.h"
 #include "platform/decimal_text.h"
 #include "platform/system_limits.h"
 #include "platform/user_interface.h"
+#include "texts/user_texts.h"
 
 namespace quillmar {
 namespace {
@@ -26,23 +26,6 @@ namespace {
 
 }  // namespace
 
-void FormatLaunchFailureText(const char16_t* format, std::uint32_t error, char16_t* text, std::size_t capacity) {
-  std::size_t length = 0;
-  bool placed = false;
-  for (std::size_t i = 0; format[i] != u'\0' && length + 1 < capacity; ++i) {
-    if (!placed && format[i] == u'%' && format[i + 1] == u'l' && format[i + 2] == u'u') {
-      char16_t digits[20];
-      std::size_t count = WriteDecimal(error, digits);
-      for (std::size_t d = 0; d < count && length + 1 < capacity; ++d) text[length++] = digits[d];
-      placed = true;
-      i += 2;
-      continue;
-    }
-    text[length++] = format[i];
-  }
-  if (capacity > 0) text[length] = u'\0';
-}
-
 std::uint32_t LaunchObstacle(const WideString& installerPath, const WideString& runtimeDirectory,
                              const WideString& commandLine) {
   bool fits = installerPath.size() < kMaxPath && runtimeDirectory.size() + 1 < kMaxPath &&
@@ -60,9 +43,8 @@ std::uint32_t RefuseLaunch(std::uint32_t error) {
   line[length++] = ')';
   line[length] = '\0';
   LogLine(line);
-  char16_t text[kLaunchFailureTextCapacity];
-  FormatLaunchFailureText(kLaunchFailureText, error, text, kLaunchFailureTextCapacity);
-  ShowErrorBox(kBoxCaption, text);
+  LaunchFailureBuffer text;
+  ShowErrorBox(BoxCaption(), LaunchFailureText(error, &text));
   return 2;
 }
 
@@ -74,8 +56,7 @@ std::uint32_t LaunchInstaller(InstallerLaunch* launch) {
   if (!StartChildProcess(launch->installerPath, launch->commandLine, launch->runtimeDirectory, launch->runtimeLock,
                          &launch->child, &error)) {
     // The launch-failure box carries the code; the log ends with "[boot] extract ok".
-    FormatLaunchFailureText(kLaunchFailureText, error, launch->failureText, kLaunchFailureTextCapacity);
-    ShowErrorBox(kBoxCaption, launch->failureText);
+    ShowErrorBox(BoxCaption(), LaunchFailureText(error, &launch->failureText));
     return 2;
   }
   SetThreadDeadEnd(EndAfterLaunch, launch);

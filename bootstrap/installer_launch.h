@@ -7,19 +7,13 @@
 #include "platform/child_process.h"
 #include "platform/directory_lock.h"
 #include "platform/platform_types.h"
+#include "texts/user_texts.h"
 
 namespace quillmar {
 
 // The exit code of a run whose installer started but whose end could not be learned: the wait
 // for it failed (it may still be running, so its tree stays), or its exit code could not be read.
 constexpr std::uint32_t kInstallerEndUnknownExitCode = 3;
-
-// The launch-failure box's text holds at most this many UTF-16 units, terminator included.
-constexpr std::size_t kLaunchFailureTextCapacity = 256;
-
-// `format` with its first "%lu" replaced by the decimal digits of `error`, NUL-terminated, cut
-// to fit `capacity` units. Requests no memory.
-void FormatLaunchFailureText(const char16_t* format, std::uint32_t error, char16_t* text, std::size_t capacity);
 
 // The system error that starting `installerPath` in `runtimeDirectory` with `commandLine` would
 // meet, found before the start is tried; 0 when there is none. The installer path and the
@@ -45,7 +39,7 @@ struct InstallerLaunch {
   bool ended;                           // its end is known: exitCode is what the run returns
   std::uint32_t exitCode;               // the installer's exit code, or kInstallerEndUnknownExitCode
   bool mayStillRun;                     // the wait failed: the installer may still run in its tree
-  char16_t failureText[kLaunchFailureTextCapacity];  // the launch-failure box, formatted here
+  LaunchFailureBuffer failureText;       // the launch-failure box, formatted here
 };
 
 // Starts the installer of `launch`, waits for it without a time limit and returns its exit

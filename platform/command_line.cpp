@@ -1,11 +1,8 @@
 #include "platform/command_line.h"
 
+#include "platform/argument_scanner.h"
+
 namespace quillmar {
-namespace {
-
-bool IsBlankOrTab(char16_t c) { return c == u' ' || c == u'\t'; }
-
-}  // namespace
 
 WideString QuoteArgument(const WideString& argument) {
   bool needsQuotes = argument.empty();
@@ -44,51 +41,19 @@ WideString JoinCommandLine(const std::vector<WideString>& arguments) {
 
 std::vector<WideString> SplitCommandLine(const WideString& line) {
   std::vector<WideString> arguments;
-  size_t i = 0;
-  size_t n = line.size();
-  // The program name.
-  WideString program;
-  if (i < n && line[i] == u'"') {
-    ++i;
-    while (i < n && line[i] != u'"') program.push_back(line[i++]);
-    if (i < n) ++i;
-  } else {
-    while (i < n && !IsBlankOrTab(line[i])) program.push_back(line[i++]);
-  }
-  arguments.push_back(program);
+  ArgumentScanner scanner = StartArgumentScan(line.data(), line.size());
+  // The program name: backslashes and quotes inside it are not special.
+  size_t programStart = !line.empty() && line[0] == u'"' ? 1 : 0;
+  size_t programEnd = scanner.at;
+  if (programStart == 1 && programEnd > 1 && line[programEnd - 1] == u'"') --programEnd;
+  arguments.push_back(line.substr(programStart, programEnd - programStart));
   for (;;) {
-    while (i < n && IsBlankOrTab(line[i])) ++i;
-    if (i >= n) break;
-    WideString argument;
-    bool inQuotes = false;
-    while (i < n && (inQuotes || !IsBlankOrTab(line[i]))) {
-      if (line[i] == u'\\') {
-        size_t backslashes = 0;
-        while (i < n && line[i] == u'\\') {
-          ++backslashes;
-          ++i;
-        }
-        if (i < n && line[i] == u'"') {
-          argument.append(backslashes / 2, u'\\');
-          if (backslashes % 2 == 1) {
-            argument.push_back(u'"');
-            ++i;
-          }
-        } else {
-          argument.append(backslashes, u'\\');
-        }
-      } else if (line[i] == u'"') {
-        if (inQuotes && i + 1 < n && line[i + 1] == u'"') {
-          argument.push_back(u'"');
-          i += 2;
-        } else {
-          inQuotes = !inQuotes;
-          ++i;
-        }
-      } else {
-        argument.push_back(line[i++]);
-      }
-    }
+    // Measured first, then read into its own string.
+    ArgumentScanner measure = scanner;
+    size_t length = 0;
+    if (!NextArgument(&measure, nullptr, 0, &length)) break;
+    WideString argument(length, u'\0');
+    NextArgument(&scanner, argument.data(), length, &length);
     arguments.push_back(argument);
   }
   return arguments;

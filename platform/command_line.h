@@ -22,4 +22,5 @@ WideString JoinCommandLine(const std::vector<WideString>& arguments);
 // mark, other backslashes are literal, and "" inside quotes is one literal quotation mark.
 std::vector<WideString> SplitCommandLine(const WideString& commandLine);
 
+
 }  // namespace quillmar

@@ -38,4 +38,12 @@ void DestroyWindowHandle(WindowHandle window);
 // stderr, converted in storage of the call's own.
 void ShowErrorBox(const char16_t* caption, const char16_t* text);
 
+// An unattended run: from this call on ShowErrorBox shows nothing and CreateSplashWindow
+// creates no window (the worker then reports its end to the thread). Set on the main thread
+// before the splash would be created; a run does not clear it.
+void SuppressUserInterface();
+bool UserInterfaceSuppressed();
+// Clears the switch, for tests that run the bootstrap several times in one process.
+void AllowUserInterfaceForTesting();
+
 }  // namespace quillmar

@@ -127,6 +127,7 @@ void DestroyWindowHandle(WindowHandle window) {
 }
 
 void ShowErrorBox(const char16_t* caption, const char16_t* text) {
+  if (UserInterfaceSuppressed()) return;
   Journal("box");
   Utf8Writer out;
   out.PutText(caption);

@@ -50,6 +50,7 @@ void DestroyWindowHandle(WindowHandle window) {
 }
 
 void ShowErrorBox(const char16_t* caption, const char16_t* text) {
+  if (UserInterfaceSuppressed()) return;
   MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text), reinterpret_cast<const wchar_t*>(caption),
               MB_ICONERROR);
 }

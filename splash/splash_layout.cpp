@@ -24,8 +24,11 @@ SplashLayout ComputeSplashLayout(std::int32_t width, std::int32_t height, std::i
   layout.client = {0, 0, width, height};
   layout.frame = {1, 1, width - 1, height - 1};
   layout.icon = {22, 30};
-  layout.title = {92, 30};
-  layout.status = {92, 62};
+  // The text boxes end at the bar's right margin (never left of where they start), and each
+  // reaches down to the element below it.
+  const std::int32_t textRight = width - 22 > 92 ? width - 22 : 92;
+  layout.title = {92, 30, textRight, 62};
+  layout.status = {92, 62, textRight, 100};
   layout.track = {22, 100, width - 22, 116};
   // Product first, then the truncating division, so the bar ends exactly at the track's edge
   // at 100 %.

@@ -1,10 +1,11 @@
 // Where everything of the splash goes: a pure function of the client size and the progress
-// value, shared by the Windows painter and the host tests.
+// value, shared by the Windows painter and the host tests. The title and the status line get a
+// box each, from their place to the right margin: a text longer than its box is cut there with
+// an ellipsis, so no text is ever drawn outside the window.
 #pragma once
 
 #include <cstdint>
 
-#include "bootstrap/user_texts.h"
 #include "platform/platform_types.h"
 
 namespace quillmar {
@@ -43,8 +44,8 @@ struct SplashLayout {
   SplashRect client;         // the whole client area, filled with the background colour
   SplashRect frame;          // outline drawn with the frame pen, hollow
   SplashPoint icon;          // where the icon is drawn, kSplashIconDrawSize square
-  SplashPoint title;         // kSplashTitle in the title font
-  SplashPoint status;        // kSplashStatus in the body font
+  SplashRect title;          // the title in the title font, from its top-left corner; cut at the right
+  SplashRect status;         // the status line in the body font, likewise
   SplashRect track;          // the whole bar in the track colour
   SplashRect fill;           // the done part of the bar; empty (right == left) at 0 %
   SplashPoint label;         // the percentage label in the body font

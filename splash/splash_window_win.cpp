@@ -3,18 +3,18 @@
 #include <windows.h>
 
 #include <atomic>
-#include <iterator>
 #include <new>
 
+#include "platform/user_interface.h"
 #include "splash/splash_layout.h"
 #include "splash/splash_paint_win.h"
 #include "splash/splash_window.h"
+#include "texts/user_texts.h"
 
 namespace quillmar {
 namespace {
 
 constexpr wchar_t kSplashClassName[] = L"QuillmarBootstrapSplash";
-constexpr wchar_t kSplashFontFace[] = L"Microsoft YaHei UI";
 constexpr WORD kIconResourceId = 1;
 constexpr int kClassIconSize = 32;       // the class icon: the 32-pixel image of the group
 constexpr int kSplashIconLoadSize = 48;  // the drawn picture: the 48-pixel image, shown at 54
@@ -39,7 +39,7 @@ RECT ToRect(const SplashRect& rect) {
 
 HFONT CreateSplashFont(int height, int weight) {
   return CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, kSplashFontFace);
+                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, Wide(SplashFontFace()));
 }
 
 // One solid brush for one fill.
@@ -84,6 +84,14 @@ struct FontSelection {
 void DrawSplashText(HDC dc, const SplashPoint& at, COLORREF colour, const char16_t* text, int length) {
   SetTextColor(dc, colour);
   TextOutW(dc, at.x, at.y, Wide(text), length);
+}
+
+// A text in its box: one line from the box's top-left corner, as TextOutW would draw it there
+// when it fits; otherwise cut with an ellipsis at the box's right edge. No prefix characters.
+void DrawBoxedText(HDC dc, const SplashRect& box, COLORREF colour, const char16_t* text) {
+  SetTextColor(dc, colour);
+  RECT rect = ToRect(box);
+  DrawTextW(dc, Wide(text), -1, &rect, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
 SplashWindowData* WindowData(HWND window) {
@@ -180,15 +188,16 @@ void PaintSplash(HDC dc, const SplashLayout& layout, const SplashResources& reso
   SetBkMode(dc, TRANSPARENT);
   FontSelection fonts(dc);
   fonts.Select(resources.titleFont);
-  DrawSplashText(dc, layout.title, kSplashFrameColour, kSplashTitle, static_cast<int>(std::size(kSplashTitle) - 1));
+  DrawBoxedText(dc, layout.title, kSplashFrameColour, SplashTitleText());
   fonts.Select(resources.bodyFont);
-  DrawSplashText(dc, layout.status, kSplashStatusColour, kSplashStatus, static_cast<int>(std::size(kSplashStatus) - 1));
+  DrawBoxedText(dc, layout.status, kSplashStatusColour, SplashStatusText());
   FillSolid(dc, layout.track, kSplashTrackColour);
   FillSolid(dc, layout.fill, kSplashFillColour);
   DrawSplashText(dc, layout.label, kSplashLabelColour, layout.labelText.c_str(), static_cast<int>(layout.labelText.size()));
 }
 
 WindowHandle CreateSplashWindow(ModuleHandle module, const std::atomic<std::int32_t>* progress) {
+  if (UserInterfaceSuppressed()) return nullptr;
   HINSTANCE instance = static_cast<HINSTANCE>(module);
   WNDCLASSEXW windowClass = {};
   windowClass.cbSize = sizeof(windowClass);

@@ -5,6 +5,8 @@
 #include <set>
 
 #include "tools/runtime_tree.h"
+#include "tools/publisher_options.h"
+#include "tools/silent_arguments.h"
 #include "tools/version_resource.h"
 
 namespace quillmar {
@@ -20,7 +22,8 @@ std::filesystem::path PathOf(const std::string& text) { return std::filesystem::
 // Options that take a value, given as "--name VALUE" or "--name=VALUE" ("-o" also "-o=VALUE").
 const std::set<std::string>& ValueOptions() {
   static const std::set<std::string> options = {"-o",     "--output",       "--package-only", "--stub", "--icon",
-                                                "--version-info", "--threads", "--list",         "--extract", "--verify"};
+                                                "--version-info", "--threads", "--list",         "--extract", "--verify",
+                                                "--texts", "--silent-when", "--version-language"};
   return options;
 }
 
@@ -40,8 +43,8 @@ std::string Canonical(const std::string& name) {
 }  // namespace
 
 const std::vector<std::string>& VersionInfoKeys() {
-  static const std::vector<std::string> keys = {"FileVersion",     "ProductVersion", "ProductName",     "CompanyName",
-                                                "FileDescription", "LegalCopyright", "OriginalFilename"};
+  static const std::vector<std::string> keys = {"FileVersion",     "ProductVersion", "ProductName",      "CompanyName",
+                                                "FileDescription", "LegalCopyright", "OriginalFilename", "InternalName"};
   return keys;
 }
 
@@ -73,7 +76,17 @@ std::string PackHelpText() {
          "  --icon FILE.ico         the setup's icon (icon group 1, also the splash picture)\n"
          "  --version-info KEY=VALUE  a version resource string; KEY is one of FileVersion, ProductVersion,\n"
          "                          ProductName, CompanyName, FileDescription, LegalCopyright,\n"
-         "                          OriginalFilename (FileVersion and ProductVersion: up to four numbers a.b.c.d)\n"
+         "                          OriginalFilename, InternalName (FileVersion and ProductVersion: up to four\n"
+         "                          numbers a.b.c.d). Not given: OriginalFilename is the output's name,\n"
+         "                          InternalName that without extension, FileDescription the ProductName,\n"
+         "                          ProductVersion the FileVersion; a ProductName also names the manifest\n"
+         "  --version-language LANG the version information's language, as en-US or 0409 (default: 0804)\n"
+         "  --texts LANG=FILE       the texts the user sees for language LANG (en-US, de, 0409, ...), from a\n"
+         "                          UTF-8 file of \"key = value\" lines: caption, splash_title, splash_status,\n"
+         "                          unpack_failure, launch_failure (with {code}), font; repeatable, the first\n"
+         "                          set is for any other language; a key left out keeps the built-in text\n"
+         "  --silent-when ARG       a run given the argument ARG (whole, any letter case) shows no splash and\n"
+         "                          no box; repeatable, e.g. --silent-when /S --silent-when /quiet\n"
          "  --best                  one thread, libdeflate's strongest level: a little smaller, much slower\n"
          "  --threads N             compress on N threads (default: one per core); the output is the same\n"
          "  --quiet                 print errors and warnings only\n"
@@ -127,7 +140,8 @@ bool ParsePackOptions(const std::vector<std::filesystem::path>& arguments, PackO
       value = Text(arguments[++i]);
     }
     const std::string canonical = Canonical(name);
-    if (canonical != "--version-info" && !seen.insert(canonical).second) {
+    const bool repeatable = canonical == "--version-info" || canonical == "--texts" || canonical == "--silent-when";
+    if (!repeatable && !seen.insert(canonical).second) {
       *error = "option " + name + " is given more than once";
       return false;
     }
@@ -147,7 +161,7 @@ bool ParsePackOptions(const std::vector<std::filesystem::path>& arguments, PackO
       const auto& keys = VersionInfoKeys();
       if (split == std::string::npos || std::find(keys.begin(), keys.end(), key) == keys.end()) {
         *error = "--version-info takes KEY=VALUE with KEY one of FileVersion, ProductVersion, ProductName, "
-                 "CompanyName, FileDescription, LegalCopyright, OriginalFilename: " + *value;
+                 "CompanyName, FileDescription, LegalCopyright, OriginalFilename, InternalName: " + *value;
         return false;
       }
       std::uint32_t high = 0;
@@ -161,6 +175,10 @@ bool ParsePackOptions(const std::vector<std::filesystem::path>& arguments, PackO
         return false;
       }
       options->versionInfo.emplace_back(key, value->substr(split + 1));
+    } else if (canonical == "--version-language" || canonical == "--texts") {
+      if (!ParsePublisherOption(canonical, *value, options, error)) return false;
+    } else if (canonical == "--silent-when") {
+      if (!AddSilentArgument(*value, &options->silentWhen, error)) return false;
     } else if (canonical == "--threads") {
       const bool digits = !value->empty() && value->size() <= 4 &&
                           std::all_of(value->begin(), value->end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -235,7 +253,8 @@ bool ParsePackOptions(const std::vector<std::filesystem::path>& arguments, PackO
   }
 
   if (conflict("--output", "--package-only") || conflict("--require-admin", "--as-invoker")) return false;
-  for (const char* exeOnly : {"--stub", "--require-admin", "--as-invoker", "--icon", "--version-info"}) {
+  for (const char* exeOnly : {"--stub", "--require-admin", "--as-invoker", "--icon", "--version-info", "--texts",
+                              "--silent-when", "--version-language"}) {
     if (options->packageOnly && (seen.count(exeOnly) != 0 || (std::string(exeOnly) == "--version-info" && !options->versionInfo.empty()))) {
       *error = std::string(exeOnly) + " concerns the exe and makes no sense with --package-only";
       return false;

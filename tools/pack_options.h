@@ -1,6 +1,7 @@
 // The packer's command line, read into a plain record.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -33,6 +34,9 @@ struct PackOptions {
   ElevationChoice elevation = ElevationChoice::kFromInstaller;
   std::filesystem::path icon;     // --icon FILE.ico; empty: the stub's own
   std::vector<std::pair<std::string, std::string>> versionInfo;  // --version-info KEY=VALUE, in order
+  int versionLanguage = -1;       // --version-language LANG: a LANGID; -1: the stub's
+  std::vector<std::pair<std::uint16_t, std::filesystem::path>> texts;  // --texts LANG=FILE, in order
+  std::vector<std::u16string> silentWhen;  // --silent-when ARG, in order
   bool best = false;              // --best: one thread, the strongest setting
   unsigned threads = 0;           // --threads N; 0: one per core
   bool quiet = false;             // --quiet: errors only

@@ -14,6 +14,7 @@
 #include "tools/name_display.h"
 #include "tools/output_file.h"
 #include "tools/package_builder.h"
+#include "tools/publisher_options.h"
 #include "tools/runtime_tree.h"
 #include "tools/stub_embedding.h"
 #include "tools/zlib_stream.h"
@@ -217,7 +218,10 @@ int PackSetup(const PackOptions& options, const std::filesystem::path& program) 
   }
   if (!options.packageOnly) {
     embedOptions.executionLevel = ChooseExecutionLevel(options.elevation, installerLevel, &notes, &warnings);
-    for (const auto& [key, value] : options.versionInfo) embedOptions.versionStrings.emplace_back(key, Utf8ToWide(value));
+    if (!ApplyPublisherOptions(options, &embedOptions, &error)) {
+      AbandonOutputFile(&output);
+      return Fail(error);
+    }
     // A trial with an empty package: whatever would refuse the stub shows now, not after compressing.
     EmbedResult trial;
     if (!EmbedPackage(stub, {}, embedOptions, &trial, &error)) {

@@ -7,6 +7,7 @@
 #include "tools/icon_file.h"
 #include "tools/manifest_execution_level.h"
 #include "tools/pe_image.h"
+#include "tools/product_identity.h"
 #include "tools/resource_tree.h"
 #include "tools/version_resource.h"
 
@@ -175,7 +176,20 @@ bool EmbedPackage(const std::vector<std::uint8_t>& stub, const std::vector<std::
     return false;
   }
   items.erase(std::remove_if(items.begin(), items.end(), IsPackage), items.end());
+  for (const auto& [id, bytes] : options.dataResources) {
+    items.erase(std::remove_if(items.begin(), items.end(), [&](const ResourceItem& item) {
+                  return item.type.name.empty() && item.type.id == kResourceTypeRcData && item.name.name.empty() && item.name.id == id;
+                }), items.end());
+  }
   if (!options.executionLevel.empty() && !SetExecutionLevel(&items, options.executionLevel, error)) return false;
+  if (!options.manifestDescription.empty() || !options.manifestAssemblyName.empty()) {
+    for (ResourceItem& item : items) {
+      if (!IsManifest(item)) continue;
+      std::string manifest(item.data.begin(), item.data.end());
+      if (!SetManifestProduct(&manifest, options.manifestDescription, options.manifestAssemblyName, error)) return false;
+      item.data.assign(manifest.begin(), manifest.end());
+    }
+  }
   if (!options.icon.empty()) {
     std::vector<IconImage> images;
     if (!ParseIconFile(options.icon, &images, &why)) {
@@ -184,11 +198,16 @@ bool EmbedPackage(const std::vector<std::uint8_t>& stub, const std::vector<std::
     }
     ReplaceIconGroup(&items, kIconGroupId, images);
   }
-  if (!options.versionStrings.empty()) {
+  if (!options.versionStrings.empty() || options.versionLanguage >= 0) {
     bool found = false;
     for (ResourceItem& item : items) {
       if (!item.type.name.empty() || item.type.id != kResourceTypeVersion || !item.name.name.empty() || item.name.id != kVersionId) {
         continue;
+      }
+      if (options.versionLanguage >= 0 &&
+          !SetVersionLanguage(&item.data, static_cast<std::uint16_t>(options.versionLanguage), &why)) {
+        *error = "the stub cannot be used: " + why;
+        return false;
       }
       if (!SetVersionStrings(&item.data, options.versionStrings, &why)) {
         *error = "the stub cannot be used: " + why;
@@ -202,6 +221,9 @@ bool EmbedPackage(const std::vector<std::uint8_t>& stub, const std::vector<std::
     }
   }
   items.push_back({{kResourceTypeRcData, {}}, {static_cast<std::uint32_t>(kPackageResourceId), {}}, kLanguageNeutral, 0, package});
+  for (const auto& [id, bytes] : options.dataResources) {
+    items.push_back({{kResourceTypeRcData, {}}, {id, {}}, kLanguageNeutral, 0, bytes});
+  }
   const std::vector<std::uint8_t> section = BuildResourceSection(items, resourceSection->virtualAddress);
 
   // New layout: headers and sections up to the resource section as they are, then the new

@@ -13,6 +13,11 @@ struct EmbedOptions {
   std::string executionLevel;  // the level the manifest is to request ("requireAdministrator", ...); empty: the stub's own
   std::vector<std::uint8_t> icon;  // an .ico file to replace icon group 1 with; empty: the stub's own
   std::vector<std::pair<std::string, std::u16string>> versionStrings;  // version resource strings to set
+  int versionLanguage = -1;          // LANGID for the version resource's string table; -1: the stub's
+  std::string manifestDescription;   // the manifest's <description>, XML-escaped; empty: the stub's
+  std::string manifestAssemblyName;  // the manifest's assemblyIdentity name; empty: the stub's
+  // Further RT_RCDATA resources (id, bytes), language neutral, in place of any of those ids.
+  std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> dataResources;
 };
 
 // The packed exe and what the caller should tell the user about it.

@@ -161,6 +161,51 @@ bool SetVersionStrings(std::vector<std::uint8_t>* resource, const std::vector<st
   return true;
 }
 
+bool SetVersionLanguage(std::vector<std::uint8_t>* resource, std::uint16_t language, std::string* error) {
+  VersionNode root;
+  if (!Parse(*resource, &root, error)) return false;
+  bool tableFound = false;
+  for (VersionNode& info : root.children) {
+    if (info.key == u"StringFileInfo") {
+      for (VersionNode& table : info.children) {
+        if (table.key.size() != 8) continue;
+        // Keep the letter case the key is written in.
+        const bool upper = table.key.find_first_of(u"ABCDEF") != std::u16string::npos;
+        const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+        for (int i = 0; i < 4; ++i) table.key[i] = static_cast<char16_t>(digits[(language >> (12 - 4 * i)) & 0xF]);
+        tableFound = true;
+      }
+    } else if (info.key == u"VarFileInfo") {
+      for (VersionNode& var : info.children) {
+        if (var.key == u"Translation" && var.value.size() >= 2) {
+          var.value[0] = static_cast<std::uint8_t>(language);
+          var.value[1] = static_cast<std::uint8_t>(language >> 8);
+        }
+      }
+    }
+  }
+  if (!tableFound) {
+    *error = "its version resource has no string table whose language could be set";
+    return false;
+  }
+  resource->clear();
+  WriteNode(root, resource);
+  return true;
+}
+
+int VersionLanguage(const std::vector<std::uint8_t>& resource) {
+  VersionNode root;
+  std::string ignored;
+  if (!Parse(resource, &root, &ignored)) return -1;
+  for (const VersionNode& info : root.children) {
+    if (info.key != u"StringFileInfo" || info.children.empty() || info.children[0].key.size() != 8) continue;
+    const std::string key(info.children[0].key.begin(), info.children[0].key.begin() + 4);
+    if (key.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return -1;
+    return static_cast<int>(std::stoul(key, nullptr, 16));
+  }
+  return -1;
+}
+
 bool ReadVersionStrings(const std::vector<std::uint8_t>& resource, std::vector<std::pair<std::u16string, std::u16string>>* strings,
                         std::string* error) {
   VersionNode root;

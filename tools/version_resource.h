@@ -20,6 +20,14 @@ bool ParseVersionNumbers(const std::string& text, std::uint32_t* mostSignificant
 bool SetVersionStrings(std::vector<std::uint8_t>* resource, const std::vector<std::pair<std::string, std::u16string>>& strings,
                        std::string* error);
 
+// Makes the version resource's language `language` (a LANGID): the string tables' keys (the
+// first four hex digits of "080404b0", the code page kept) and the first language of the
+// Translation value. False with `error` set when the resource is damaged or has no string table.
+bool SetVersionLanguage(std::vector<std::uint8_t>* resource, std::uint16_t language, std::string* error);
+
+// The language of the first string table, from its key; -1 when there is none.
+int VersionLanguage(const std::vector<std::uint8_t>& resource);
+
 // The strings of the first string table: (UTF-16 key, UTF-16 value), in order.
 bool ReadVersionStrings(const std::vector<std::uint8_t>& resource, std::vector<std::pair<std::u16string, std::u16string>>* strings,
                         std::string* error);

@@ -236,7 +236,7 @@ TEST_F(DriverTest, MissingInstallerShowsTheLaunchBoxAndReturnsTwo) {
   // The box carries the code; the log of this path ends with the extraction, as callers read it.
   Embed(BuildTestPackage(BuildTestTar({{"readme.txt", '0', "no installer"}})));
   EXPECT_EQ(Run(), 2);
-  EXPECT_EQ(boxes_, "QUILLMAR 部署协议: 无法启动安装器（错误码 2）\n");
+  EXPECT_EQ(boxes_, test::LaunchFailureBox(2));
   EXPECT_EQ(Log(), LogOf({"[boot] Quillmar single-file bootstrap start", "[boot] package loaded",
                           "[boot] inflate ok", "[boot] extract ok"}));
   EXPECT_TRUE(Leftovers().empty());

@@ -12,11 +12,23 @@
 #include <vector>
 
 #include "bootstrap/driver.h"
+#include "platform/posix_path.h"
+#include "texts/user_texts.h"
 
 namespace quillmar::test {
 
-// The unpack-failure box as the host layer prints it.
-inline constexpr char kUnpackFailureBox[] = "QUILLMAR 部署协议: 运行环境释放失败，请检查磁盘空间后重试。\n";
+// A box as the host layer prints it: "caption: text" in UTF-8, one line.
+inline std::string BoxLine(const char16_t* caption, const char16_t* text) {
+  return WideToUtf8(caption) + ": " + WideToUtf8(text) + "\n";
+}
+
+// The boxes of the built-in texts.
+inline const std::string kUnpackFailureBox = BoxLine(kDefaultCaption, kDefaultUnpackFailure);
+inline std::string LaunchFailureBox(std::uint32_t error) {
+  char16_t text[kLaunchFailureTextCapacity];
+  FormatLaunchFailure(kDefaultLaunchFailure, error, text, kLaunchFailureTextCapacity);
+  return BoxLine(kDefaultCaption, text);
+}
 
 // The whole content of `path`; empty when it cannot be read.
 inline std::string ReadFile(const std::filesystem::path& path) {

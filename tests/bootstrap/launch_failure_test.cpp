@@ -32,7 +32,7 @@ constexpr char kStart[] = "[boot] Quillmar single-file bootstrap start";
 using test::kUnpackFailureBox;
 using test::LogOf;
 using test::ReadFile;
-constexpr char kTooLongBox[] = "QUILLMAR 部署协议: 无法启动安装器（错误码 206）\n";
+const std::string kTooLongBox = test::LaunchFailureBox(206);
 constexpr size_t kRuntimeName = sizeof("QuillmarInstaller_Runtime") - 1;
 constexpr size_t kInstallerName = sizeof("\\QuillmarInstaller.exe") - 1;
 constexpr size_t kLogName = sizeof("quillmar_bootstrap.log") - 1;

@@ -13,6 +13,7 @@ is left on disk.
 import argparse
 import hashlib
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -28,8 +29,18 @@ from package_builder import (  # noqa: E402
     DIRECTORY, FILE, SYMLINK, TarEntry, build_package, build_tar, fnv1a64, long_name_entry, pax_entry, raw_package,
     tar_header)
 
-CAPTION = "QUILLMAR 部署协议"
-UNPACK_FAILED = "运行环境释放失败，请检查磁盘空间后重试。"
+
+
+def _built_in_texts():
+    """The built-in texts, read from their one home, texts/user_texts.h."""
+    with open(os.path.join(HERE, "..", "..", "texts", "user_texts.h"), encoding="utf-8") as f:
+        return dict(re.findall(r'inline constexpr char16_t (kDefault\w+)\[\] = u"([^"]*)";', f.read()))
+
+
+BUILT_IN = _built_in_texts()
+CAPTION = BUILT_IN["kDefaultCaption"]
+UNPACK_FAILED = BUILT_IN["kDefaultUnpackFailure"]
+LAUNCH_FAILED = BUILT_IN["kDefaultLaunchFailure"]
 RUNTIME = "QuillmarInstaller_Runtime"
 INSTALLER = "QuillmarInstaller.exe"
 
@@ -56,7 +67,7 @@ def launch_failed_line(code):
 
 
 def launch_failure_box(code):
-    return {"owner": "0", "caption": CAPTION, "text": "无法启动安装器（错误码 %d）" % code, "icon": "error"}
+    return {"owner": "0", "caption": CAPTION, "text": LAUNCH_FAILED.replace("{code}", str(code)), "icon": "error"}
 
 
 class Rig:
@@ -111,7 +122,7 @@ class Rig:
         return exe
 
     def start_bootstrap(self, exe, tail="", extra_env=None, tag="", timeout_ms=240000, close_splash=False,
-                        temp=None, kill_when=None):
+                        temp=None, kill_when=None, cwd=None):
         """Starts `exe` through the watcher; returns the watcher process and its report file."""
         report = self.path("report%s.txt" % tag)
         win_temp = (temp if temp is not None else self.windows_path(self.temp)) + "\\"
@@ -129,6 +140,8 @@ class Rig:
             lines.append("close_splash=1")
         if kill_when:
             lines.append("kill_when=" + self.windows_path(kill_when))
+        if cwd:
+            lines.append("cwd=" + cwd)
         for key, value in (extra_env or {}).items():
             lines.append("env=%s=%s" % (key, value))
         job = self.path("job%s.txt" % tag)
@@ -256,6 +269,9 @@ def read_installer_record(path):
                 record["access"] = line[len("access "):]
             elif line.startswith("parent_access "):
                 record["parent_access"] = line[len("parent_access "):]
+            elif line.startswith("env "):
+                name, _, value = line[len("env "):].partition(" ")
+                record.setdefault("env", {})[name] = value
             elif line.startswith("renamed "):
                 record["renamed"] = line.split()[1] == "1"
             elif line.startswith("file "):
@@ -875,6 +891,153 @@ def case_disk_fills_mid_extraction(rig):
 # Damaged packages: each with the log it must give. Every one ends with exit code 1, the failure
 # box, its one "[error]" line last, and nothing left behind or written beside the temporary
 # directory.
+
+# ---------------------------------------------------------------------------------------------
+# Publishers' setups, made by the packer from the stub: their texts, silent runs, and what the
+# installer learns about where the setup is.
+
+LOG_SILENT = "[boot] unattended: silent argument, no splash and no box"
+
+
+def pack_setup(rig, options, name="Setup.exe"):
+    """Packs a runtime tree holding the test installer with the packer and `options`."""
+    tree = rig.path("tree")
+    os.makedirs(tree, exist_ok=True)
+    shutil.copyfile(ARGS.installer, os.path.join(tree, INSTALLER))
+    output = rig.path(name)
+    windows_packer = ARGS.packer.lower().endswith(".exe")
+    place = rig.windows_path if windows_packer else (lambda path: path)
+    argv = [place(tree), "-o", place(output), "--stub", place(ARGS.stub), "--quiet"]
+    for option in options:
+        # (prefix, path): a path inside an option, as the packer must name it.
+        argv.append(option[0] + place(option[1]) if isinstance(option, tuple) else option)
+    done = rig.run_windows(ARGS.packer, *argv) if windows_packer else subprocess.run(
+        [ARGS.packer, *argv], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if done.returncode != 0:
+        raise AssertionError("packing failed: %s" % done.stderr.decode(errors="replace"))
+    return output
+
+
+def replace_package(rig, exe, package):
+    """`exe` with RT_RCDATA 101 replaced by `package` (bytes), its other resources kept."""
+    package_file = rig.path("package.bin")
+    with open(package_file, "wb") as f:
+        f.write(package)
+    original = exe + ".before"
+    shutil.move(exe, original)
+    done = rig.run_windows(ARGS.embed, rig.windows_path(original), rig.windows_path(package_file), rig.windows_path(exe))
+    if done.returncode != 0:
+        raise AssertionError("embedding failed: %s" % done.stderr.decode(errors="replace"))
+    os.remove(original)
+
+
+def damaged_package():
+    raw = build_tar(installer_runtime())
+    stream = bytearray(zlib.compress(raw, 6))
+    stream[2] |= 0x06  # BTYPE 3 in the first block header
+    return raw_package(bytes(stream), raw_length=len(raw))
+
+
+def write_texts(rig, name, text):
+    path = rig.path(name)
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        f.write(text)
+    return path
+
+
+def case_silent_argument_shows_no_splash_and_no_box(rig):
+    exe = pack_setup(rig, ["--silent-when", "/S", "--silent-when", "/quiet"])
+    replace_package(rig, exe, damaged_package())
+    report = rig.run_bootstrap(exe, tail='/D="C:\\x y" /s')
+    expect_equal(report["exit"], 1, "exit code")
+    expect_equal(report["boxes"], [], "message boxes")
+    expect(not report["splash_seen"], "a splash was shown")
+    expect_equal(rig.log_bytes(), log_of(LOG_START, LOG_SILENT, LOG_LOADED, LOG_INFLATE_FAILED), "boot log")
+    expect_equal(rig.leftovers(), [], "left in the temporary directory")
+    # Without a silent argument the same setup shows its box as before.
+    report = rig.run_bootstrap(exe, tail="/Silent x/S", tag="-attended")
+    expect_equal(report["boxes"], [unpack_failure_box()], "message boxes of an attended run")
+
+
+def case_silent_argument_reaches_the_installer_verbatim(rig):
+    # Letter case is compared as the system does, also beyond ASCII.
+    exe = pack_setup(rig, ["--silent-when", "/quiet", "--silent-when", "/ÄRGER-静默"])
+    record_file = rig.path("installer-record.txt")
+    for tail in ('/QUIET "D:\\软件 x\\" /S', '"/ärger-静默"  a'):
+        if os.path.exists(record_file):
+            os.remove(record_file)
+        report = rig.run_bootstrap(exe, tail=tail, extra_env={
+            "QUILLMAR_TEST_REPORT": rig.windows_path(record_file), "QUILLMAR_TEST_EXIT_CODE": "3010"})
+        expect_equal(report["exit"], 3010, "exit code")
+        expect_equal(report["boxes"], [], "message boxes")
+        expect(not report["splash_seen"], "a splash was shown")
+        record = read_installer_record(record_file)
+        installer = rig.windows_path(os.path.join(rig.temp, RUNTIME, INSTALLER))
+        expect_equal(record["cmdline"], '"%s" %s' % (installer, tail), "installer command line")
+        expect_equal(rig.log_bytes(), log_of(LOG_START, LOG_SILENT, *FULL_RUN[1:]), "boot log")
+
+
+def case_publisher_texts_in_the_boxes(rig):
+    texts = write_texts(rig, "en.txt", "caption = Example Setup\n"
+                                       "unpack_failure = The download is damaged; get Example again.\n"
+                                       "launch_failure = Example cannot start (error {code}).\n")
+    exe = pack_setup(rig, ["--texts", ("en-US=", texts)])
+    replace_package(rig, exe, damaged_package())
+    report = rig.run_bootstrap(exe)
+    box = {"owner": "0", "caption": "Example Setup", "text": "The download is damaged; get Example again.", "icon": "error"}
+    expect_equal(report["exit"], 1, "exit code")
+    expect_equal(report["boxes"], [box], "message boxes")
+    # The launch-failure pattern gets the system's code where {code} stands.
+    replace_package(rig, exe, build_package(build_tar([TarEntry("readme.txt", FILE, b"no installer\n")])))
+    report = rig.run_bootstrap(exe, tag="-launch")
+    expect_equal(report["exit"], 2, "exit code")
+    expect_equal(report["boxes"], [dict(box, text="Example cannot start (error 2).")], "message boxes")
+
+
+def case_texts_follow_the_users_language(rig):
+    # The rig's Wine runs in the C locale, whose UI language it reports as English (US), 0409:
+    # the exact set wins over any order, then the first of the same primary language, then the
+    # package's first set.
+    for tag, packed, caption in (("exact", ("de-DE", "en-GB", "en-US", "ja"), "en-US"),
+                                 ("primary", ("de-DE", "ja", "en-GB", "en-AU"), "en-GB"),
+                                 ("first", ("de-DE", "ja-JP"), "de-DE")):
+        options = []
+        for language in packed:
+            options += ["--texts", (language + "=", write_texts(rig, language + ".txt", "caption = %s\n" % language))]
+        exe = pack_setup(rig, options, name="Setup-%s.exe" % tag)
+        replace_package(rig, exe, damaged_package())
+        report = rig.run_bootstrap(exe, tag="-" + tag)
+        expect_equal([box["caption"] for box in report["boxes"]], [caption], "caption chosen (%s)" % tag)
+        # Only the caption was given: the text stays the built-in one.
+        expect_equal([box["text"] for box in report["boxes"]], [UNPACK_FAILED], "text (%s)" % tag)
+
+
+def case_setup_location_reaches_the_installer(rig):
+    # The setup and the directory it is started from both lie below long non-ASCII names.
+    # Both as long as Wine starts a program from or in (a longer program path fails to start, a
+    # longer current directory is replaced by C:\windows), beyond the first buffer of 128 units
+    # that the query of the setup's path tries.
+    base = len(rig.windows_path(rig.path()))
+    place = rig.path("安装 " + "Ä" * 60, "子目录 " + "x" * (240 - base - 80))
+    caller = rig.path("调用者 " + "ö" * 60, "工作 " + "y" * (250 - base - 70))
+    os.makedirs(place)
+    os.makedirs(caller)
+    exe = pack_setup(rig, [])
+    setup = os.path.join(place, "Setup 安装.exe")
+    shutil.move(exe, setup)
+    record_file = rig.path("installer-record.txt")
+    report = rig.run_bootstrap(setup, cwd=rig.windows_path(caller), extra_env={
+        "QUILLMAR_TEST_REPORT": rig.windows_path(record_file)})
+    expect_equal(report["exit"], 0, "exit code")
+    record = read_installer_record(record_file)
+    env = record.get("env", {})
+    expect_equal(env.get("QUILLMAR_SETUP_PATH"), rig.windows_path(setup), "QUILLMAR_SETUP_PATH")
+    expect_equal(env.get("QUILLMAR_CALLER_DIRECTORY"), rig.windows_path(caller), "QUILLMAR_CALLER_DIRECTORY")
+    expect(len(rig.windows_path(setup)) > 240 and len(rig.windows_path(caller)) > 240, "the paths are long")
+    expect_equal(record["cwd"].replace("\\", "/").split(":", 1)[-1], os.path.abspath(rig.temp) + "/" + RUNTIME,
+                 "installer's current directory")
+
+
 def _stream_of(entries, level=9):
     raw = build_tar(entries)
     return raw, zlib.compress(raw, level)
@@ -1054,7 +1217,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--case")
-    for tool in ("build", "wine-dir", "stub", "refusing-stub", "watcher", "embed", "installer"):
+    for tool in ("build", "wine-dir", "stub", "refusing-stub", "watcher", "embed", "installer", "packer"):
         parser.add_argument("--" + tool)
     ARGS = parser.parse_args()
     if ARGS.list:

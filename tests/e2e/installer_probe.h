@@ -11,6 +11,10 @@ namespace quillmar {
 // handed over in QUILLMAR_RAW_COMMAND_LINE).
 std::string RawCommandLineUtf8();
 
+// The environment variable `name` as UTF-8 (Windows: GetEnvironmentVariableW); false when it is
+// not set.
+bool EnvironmentUtf8(const char* name, std::string* value);
+
 // Whether the bootstrap that started this program still has its splash window (always false
 // on the host).
 bool SplashWindowExists();

@@ -9,6 +9,13 @@
 
 namespace quillmar {
 
+bool EnvironmentUtf8(const char* name, std::string* value) {
+  const char* text = std::getenv(name);
+  if (text == nullptr) return false;
+  *value = text;
+  return true;
+}
+
 std::string RawCommandLineUtf8() {
   const char* line = std::getenv("QUILLMAR_RAW_COMMAND_LINE");
   return line != nullptr ? line : "";

@@ -1,6 +1,8 @@
 #include "tests/e2e/installer_probe.h"
 
 #include <windows.h>
+
+#include <cstring>
 #include <sddl.h>
 #include <tlhelp32.h>
 
@@ -22,6 +24,17 @@ std::string ToUtf8(const std::wstring& text) {
 
 std::string RawCommandLineUtf8() {
   return ToUtf8(GetCommandLineW());
+}
+
+bool EnvironmentUtf8(const char* name, std::string* value) {
+  std::wstring wideName(name, name + std::strlen(name));
+  DWORD needed = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+  if (needed == 0) return false;
+  std::wstring text(needed, L'\0');
+  DWORD length = GetEnvironmentVariableW(wideName.c_str(), text.data(), needed);
+  text.resize(length);
+  *value = ToUtf8(text.c_str());
+  return true;
 }
 
 namespace {

@@ -2,7 +2,9 @@
 //   QUILLMAR_TEST_REPORT     file that receives the record (UTF-8): "cmdline <raw command line>",
 //                            "cwd <current directory>", "splash <0|1>" (a splash window existed at
 //                            its start; always 0 on the host), "access <who may enter the current
-//                            directory>" and "parent_access <the same for its parent>", then
+//                            directory>" and "parent_access <the same for its parent>",
+//                            "env <NAME> <value>" for each of QUILLMAR_SETUP_PATH and
+//                            QUILLMAR_CALLER_DIRECTORY that is set, then
 //                            "file <path> <size> <hash>"
 //                            for every file under the directory of the program, path relative with '/'
 //   QUILLMAR_TEST_EXIT_CODE  the exit code (decimal, unsigned 32-bit), default 0
@@ -62,6 +64,10 @@ int main(int, char** argv) {
   record += std::string("splash ") + (splash ? "1" : "0") + "\n";
   record += "access " + quillmar::DirectoryAccess(std::filesystem::current_path()) + "\n";
   record += "parent_access " + quillmar::DirectoryAccess(std::filesystem::current_path().parent_path()) + "\n";
+  for (const char* name : {"QUILLMAR_SETUP_PATH", "QUILLMAR_CALLER_DIRECTORY"}) {
+    std::string value;
+    if (quillmar::EnvironmentUtf8(name, &value)) record += std::string("env ") + name + " " + value + "\n";
+  }
   std::filesystem::path self = quillmar::OwnExecutablePath(argv[0]);
   std::vector<std::string> files;
   quillmar::VisitFiles(self.parent_path(), [&](const std::string& relative, const std::filesystem::path& file) {

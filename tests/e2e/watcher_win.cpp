@@ -51,6 +51,7 @@ struct Job {
   bool closeSplash = false;                  // post WM_CLOSE to the splash when first seen
   std::wstring watchDirectory;               // directory whose presence is reported with each box
   std::wstring killWhen;                     // the bootstrap is terminated once this file exists
+  std::wstring currentDirectory;             // the bootstrap's current directory; empty: the watcher's
 };
 
 bool ReadJob(const wchar_t* path, Job* job) {
@@ -79,6 +80,7 @@ bool ReadJob(const wchar_t* path, Job* job) {
     else if (key == "close_splash") job->closeSplash = value == L"1";
     else if (key == "watch_dir") job->watchDirectory = value;
     else if (key == "kill_when") job->killWhen = value;
+    else if (key == "cwd") job->currentDirectory = value;
   }
   return !job->exe.empty() && !job->report.empty();
 }
@@ -220,7 +222,8 @@ int wmain(int argc, wchar_t** argv) {
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process = {};
   if (!CreateProcessW(job.exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                      environment.data(), nullptr, &startup, &process)) {
+                      environment.data(), job.currentDirectory.empty() ? nullptr : job.currentDirectory.c_str(),
+                      &startup, &process)) {
     fprintf(report, "start_failed %lu\n", GetLastError());
     fclose(report);
     return 102;

@@ -167,7 +167,7 @@ TEST_P(FaultInjectionTest, EveryFaultEndsSoundOrAsACleanFailure) {
     }
     ++failures;
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.boxes, "QUILLMAR 部署协议: 运行环境释放失败，请检查磁盘空间后重试。\n");
+    EXPECT_EQ(run.boxes, test::kUnpackFailureBox);
     EXPECT_EQ(run.record, "") << "the installer ran after a failed unpack";
     std::string lastLine = run.log.substr(run.log.rfind("\r\n", run.log.size() - 3) + 2);
     EXPECT_EQ(lastLine.rfind("[error] ", 0), 0u) << run.log;

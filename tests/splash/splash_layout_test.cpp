@@ -8,6 +8,7 @@
 #include <string>
 
 #include "splash/splash_window.h"
+#include "texts/user_texts.h"
 
 namespace quillmar {
 namespace {
@@ -65,8 +66,9 @@ TEST(SplashLayout, PlacesEveryElementForTheWindowAsCreated) {
   expectRect(layout.client, 0, 0, 440, 170);
   expectRect(layout.frame, 1, 1, 439, 169);
   expectPoint(layout.icon, 22, 30);
-  expectPoint(layout.title, 92, 30);
-  expectPoint(layout.status, 92, 62);
+  // The text boxes: from the texts' places to the bar's right end, each down to what follows.
+  expectRect(layout.title, 92, 30, 418, 62);
+  expectRect(layout.status, 92, 62, 418, 100);
   expectRect(layout.track, 22, 100, 418, 116);
   expectPoint(layout.label, 378, 122);
 }
@@ -81,7 +83,9 @@ TEST(SplashLayout, FollowsTheClientSize) {
   EXPECT_EQ(layout.track.right, 278);
   EXPECT_EQ(layout.fill.right, 278);
   EXPECT_EQ(layout.label.x, 238);
-  EXPECT_EQ(layout.title.x, 92);
+  EXPECT_EQ(layout.title.left, 92);
+  EXPECT_EQ(layout.title.right, 278);
+  EXPECT_EQ(layout.status.right, 278);
   // (300 - 44) * 33 / 100 = 84.48, truncated: product first, then the division.
   EXPECT_EQ(ComputeSplashLayout(300, 120, 33).fill.right, 22 + 84);
 }
@@ -114,9 +118,24 @@ INSTANTIATE_TEST_SUITE_P(
                     OriginCase{"NoScreen", 0, 0, -220, -85}),
     [](const testing::TestParamInfo<OriginCase>& info) { return std::string(info.param.name); });
 
-TEST(SplashTexts, AreDrawnInFull) {
-  WideString title(kSplashTitle);
-  WideString status(kSplashStatus);
+// However narrow the window, a text box never begins right of where it ends, and it stays
+// inside the client area whenever the window is wide enough to hold its start.
+TEST(SplashLayout, TextBoxesStayInsideTheWindow) {
+  for (std::int32_t width : {0, 50, 92, 113, 114, 115, 200, 440, 1000}) {
+    SCOPED_TRACE(width);
+    SplashLayout layout = ComputeSplashLayout(width, kSplashHeight, 0);
+    for (const SplashRect& box : {layout.title, layout.status}) {
+      EXPECT_LE(box.left, box.right);
+      if (width >= 114) {
+        EXPECT_LE(box.right, width - 22);
+      }
+    }
+  }
+}
+
+TEST(SplashTexts, BuiltInTitleAndStatus) {
+  WideString title(kDefaultSplashTitle);
+  WideString status(kDefaultSplashStatus);
   EXPECT_EQ(title.size(), 18u);
   EXPECT_EQ(status.size(), 15u);
   EXPECT_EQ(title.substr(0, 14), u"QUILLMAR  //  ");

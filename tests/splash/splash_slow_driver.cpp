@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "bootstrap/unpack_worker.h"
-#include "bootstrap/user_texts.h"
+#include "texts/user_texts.h"
 #include "platform/user_interface.h"
 #include "splash/splash_window.h"
 
@@ -42,6 +42,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
   PumpMessagesUntil(kUnpackDoneMessage);
   worker.join();
   DestroyWindowHandle(splash);
-  ShowErrorBox(kBoxCaption, u"slow stand-in finished");
+  ShowErrorBox(BoxCaption(), u"slow stand-in finished");
   return 0;
 }

@@ -9,10 +9,12 @@
 #include <atomic>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "splash/splash_layout.h"
 #include "splash/splash_paint_win.h"
 #include "splash/splash_window.h"
+#include "texts/user_texts.h"
 
 namespace quillmar {
 namespace {
@@ -305,6 +307,50 @@ TEST_F(SplashPicture, LabelShowsTheClampedValue) {
   Paint(0);
   EXPECT_EQ(CountNear({378, 122, 440, 150}, kSplashLabelColour), zero);
   EXPECT_GT(hundred, zero);
+}
+
+// With the built-in texts, title and status line look exactly as one TextOutW each at their
+// places draws them: the boxes cut nothing that fits.
+TEST_F(SplashPicture, BuiltInTextsAreDrawnAsWholeLinesAtTheirPlaces) {
+  Paint(50);
+  std::vector<COLORREF> painted;
+  for (int y = 30; y < 100; ++y) {
+    for (int x = 92; x < 418; ++x) painted.push_back(At(x, y));
+  }
+  RECT area = {92, 30, 418, 100};
+  HBRUSH background = CreateSolidBrush(kSplashBackgroundColour);
+  FillRect(dc, &area, background);
+  DeleteObject(background);
+  SetBkMode(dc, TRANSPARENT);
+  HGDIOBJ font = SelectObject(dc, resources.titleFont);
+  SetTextColor(dc, kSplashFrameColour);
+  TextOutW(dc, 92, 30, reinterpret_cast<const wchar_t*>(kDefaultSplashTitle), 18);
+  SelectObject(dc, resources.bodyFont);
+  SetTextColor(dc, kSplashStatusColour);
+  TextOutW(dc, 92, 62, reinterpret_cast<const wchar_t*>(kDefaultSplashStatus), 15);
+  SelectObject(dc, font);
+  std::size_t at = 0;
+  int differing = 0;
+  for (int y = 30; y < 100; ++y) {
+    for (int x = 92; x < 418; ++x) differing += At(x, y) != painted[at++] ? 1 : 0;
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+// A publisher's text too long for its line ends with an ellipsis inside its box: nothing of it
+// right of the bar's end, nothing below the box.
+TEST_F(SplashPicture, TextsTooLongForTheWindowEndInsideTheirBoxes) {
+  UserTexts texts = DefaultUserTexts();
+  texts.text[kSplashTitleText] = u"A very long product title that cannot possibly fit into the splash window";
+  texts.text[kSplashStatusText] = u"Unpacking the runtime of a product whose status line goes on and on and on and on";
+  UseUserTexts(texts);
+  Paint(0);
+  UseUserTexts(DefaultUserTexts());
+  EXPECT_GT(CountNear({360, 30, 418, 62}, kSplashFrameColour), 10);    // the title reaches the box's end
+  EXPECT_EQ(CountNear({418, 30, 437, 62}, kSplashFrameColour), 0);     // and stops there
+  EXPECT_GT(CountNear({360, 62, 418, 100}, kSplashStatusColour), 10);
+  EXPECT_EQ(CountNear({418, 62, 437, 100}, kSplashStatusColour), 0);
+  EXPECT_EQ(CountNear({22, 100, 418, 122}, kSplashStatusColour), 0);
 }
 
 }  // namespace
