@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "tools/name_display.h"
 #include "tools/pe_image.h"
@@ -10,9 +11,15 @@
 namespace quillmar {
 namespace {
 
+// The archive's buffer; null when the memory cannot be had (a damaged rawLength may ask for up
+// to 4 GiB), which the decoding reports like the bootstrap's worker does.
 std::uint8_t* AllocateArchive(std::uint32_t size, void* context) {
   std::vector<std::uint8_t>& archive = static_cast<SetupDecoding*>(context)->archive;
-  archive.assign(size, 0);
+  try {
+    archive.assign(size, 0);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
   return archive.data();
 }
 
