@@ -24,3 +24,16 @@ foreach(import ${imports})
     message(FATAL_ERROR "the stub imports ${dll}, which is not a system DLL")
   endif()
 endforeach()
+
+# The stub is optimised at link time, which drops the compiler's request to assemble vector moves
+# as unaligned ones. Windows aligns the stack to 16 bytes only, so an aligned move of a 32-byte
+# register to or from memory could fault: there must be none.
+execute_process(COMMAND "${OBJDUMP}" -d "${STUB}" OUTPUT_VARIABLE code RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${OBJDUMP} could not disassemble ${STUB}")
+endif()
+string(REGEX MATCHALL "vmov(dqa|aps|apd)[^\r\n]*(\\([^\r\n]*ymm|ymm[^\r\n]*\\()" alignedMoves "${code}")
+if(alignedMoves)
+  list(GET alignedMoves 0 first)
+  message(FATAL_ERROR "the stub moves a 32-byte register with an aligned move to or from memory: ${first}")
+endif()
