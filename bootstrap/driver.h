@@ -6,7 +6,8 @@
 namespace quillmar {
 
 // Splash, runtime directory, worker, message loop, outcome: returns the process exit code
-// (1 when unpacking failed, 2 when the installer cannot start, else the installer's own).
+// (1 when unpacking failed, 2 when the installer cannot start, 3 when it started but its end
+// could not be learned, else the installer's own).
 int RunBootstrap(ModuleHandle module);
 
 // RunBootstrap as the entry point runs it. A heap request that fails on the main thread ends the
