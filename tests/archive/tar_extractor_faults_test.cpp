@@ -8,32 +8,19 @@
 #include "archive/tar_extractor.h"
 #include "platform/fault_injection_posix.h"
 #include "platform/file_system.h"
+#include "tests/archive/extraction_fixture.h"
 #include "tests/archive/scratch_files.h"
 #include "tests/archive/ustar_writer.h"
 
 namespace quillmar {
 namespace {
 
-class ExtractionFault : public ::testing::Test {
+class ExtractionFault : public test::ExtractionFixture {
  protected:
-  void SetUp() override {
-    scratch = test::MakeScratchDirectory();
-    ASSERT_FALSE(scratch.empty());
-    runtime = scratch + u"\\rt";
-    ASSERT_TRUE(MakeDirectory(runtime));
-  }
   void TearDown() override {
     DisarmAllFaults();
-    test::CleanUpTree(scratch);
+    ExtractionFixture::TearDown();
   }
-  bool Extract(const std::string& archive) {
-    std::vector<std::uint8_t> exact(archive.begin(), archive.end());
-    return ExtractTar(exact.data(), exact.size(), runtime, &progress);
-  }
-
-  WideString scratch;
-  WideString runtime;
-  std::atomic<std::int32_t> progress{5};
 };
 
 TEST_F(ExtractionFault, FailedWriteClosesTheFileAndKeepsWhatWasWritten) {
