@@ -169,12 +169,13 @@ const char* BoxIcon(HWND box) {
     if (candidate != nullptr && IsWindowVisible(candidate)) control = candidate;
   }
   if (control == nullptr) return "none";
-  // Other runs on the same desktop put their splashes and boxes at the centre of the screen, so
-  // the box is read in a corner place of its own, above everything.
-  DWORD process = 0;
-  GetWindowThreadProcessId(box, &process);
-  SetWindowPos(box, HWND_TOPMOST, 10 + static_cast<int>(process % 7) * 50, 10 + static_cast<int>(process / 7 % 5) * 40,
-               0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  // Other runs on the same desktop put their splashes and boxes at the centre of the screen, and
+  // a window shown later may lie above one that was raised before (the test display's windows
+  // are unmanaged: stacking follows mapping). So one box at a time, across all watchers, is read
+  // in the top left corner, which nothing else uses, and moved to the bottom right afterwards.
+  HANDLE corner = CreateMutexW(nullptr, FALSE, L"Local\\QuillmarWatcherReadingCorner");
+  if (corner != nullptr) WaitForSingleObject(corner, 30000);
+  SetWindowPos(box, HWND_TOPMOST, 10, 10, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   Sleep(300);
   RECT place;
@@ -185,6 +186,14 @@ const char* BoxIcon(HWND box) {
     for (int x = 0; x < 32; ++x) shown[static_cast<size_t>(y * 32 + x)] = GetPixel(screen, place.left + x, place.top + y);
   }
   ReleaseDC(nullptr, screen);
+  RECT boxPlace;
+  GetWindowRect(box, &boxPlace);
+  SetWindowPos(box, HWND_BOTTOM, GetSystemMetrics(SM_CXSCREEN) - (boxPlace.right - boxPlace.left),
+               GetSystemMetrics(SM_CYSCREEN) - (boxPlace.bottom - boxPlace.top), 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  if (corner != nullptr) {
+    ReleaseMutex(corner);
+    CloseHandle(corner);
+  }
   struct Candidate {
     const char* name;  // reported name
     int resource;      // system icon id
