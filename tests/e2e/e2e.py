@@ -124,6 +124,7 @@ class Rig:
         ]
         if close_splash:
             lines.append("close_splash=1")
+            lines.append("log=" + win_temp + "quillmar_bootstrap.log")
         if kill_when:
             lines.append("kill_when=" + self.windows_path(kill_when))
         for key, value in (extra_env or {}).items():
@@ -171,7 +172,7 @@ class Rig:
 
 def parse_report(path):
     report = {"boxes": [], "splash_seen": False, "box_while_splash": False, "exit": None, "box_dir_present": [],
-              "splash_after_close": None, "killed": False}
+              "close_during_unpack": None, "splash_outlived_unpack": None, "killed": False}
     with open(path, encoding="utf-8") as f:
         for line in f.read().splitlines():
             if line == "splash_seen":
@@ -180,8 +181,10 @@ def parse_report(path):
                 report["box_while_splash"] = True
             elif line == "killed":
                 report["killed"] = True
-            elif line.startswith("splash_after_close "):
-                report["splash_after_close"] = line.split()[1] == "1"
+            elif line.startswith("close_during_unpack "):
+                report["close_during_unpack"] = line.split()[1] == "1"
+            elif line.startswith("splash_outlived_unpack "):
+                report["splash_outlived_unpack"] = line.split()[1] == "1"
             elif line.startswith("box_dir_present "):
                 report["box_dir_present"].append(line.split()[1] == "1")
             elif line.startswith("box "):
@@ -201,6 +204,29 @@ def parse_report(path):
             elif line.startswith("start_failed"):
                 raise AssertionError("the watcher could not start the bootstrap: " + line)
     return report
+
+
+def wait_for_windows_process_end(program, timeout=60):
+    """Waits until no process runs `program` (a Windows path: Wine shows a process's Windows
+    command line as its own); False when one still does after `timeout` seconds."""
+    wanted = program.lower().encode("utf-8")
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        running = False
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    running = wanted in f.read().lower()
+            except OSError:
+                continue
+            if running:
+                break
+        if not running:
+            return True
+        time.sleep(0.02)
+    return False
 
 
 def log_of(*lines):
@@ -255,6 +281,8 @@ def read_installer_record(path):
                 record["parent_access"] = line[len("parent_access "):]
             elif line.startswith("renamed "):
                 record["renamed"] = line.split()[1] == "1"
+            elif line.startswith("peers_started "):
+                record["peers_started"] = line.split()[1] == "1"
             elif line.startswith("file "):
                 name, size, digest = line[len("file "):].rsplit(" ", 2)
                 record["files"][name] = (int(size), int(digest))
@@ -487,7 +515,10 @@ def case_killed_bootstrap_leaves_the_running_installer_its_tree(rig):
             break
         time.sleep(0.05)
     expect(os.path.exists(done), "the first installer never ended")
-    time.sleep(1)
+    # The lock goes with the installer's process, a moment after its last file: wait for the end
+    # of the process itself.
+    expect(wait_for_windows_process_end(rig.windows_path(os.path.join(rig.temp, RUNTIME, INSTALLER))),
+           "the first installer's process never ended")
     for entry in os.listdir(rig.temp):
         if entry != RUNTIME:
             full = os.path.join(rig.temp, entry)
@@ -640,7 +671,9 @@ def case_log_blocked_by_directory(rig):
 
 def case_close_request_ignored(rig):
     # Alt+F4 reaches the splash as WM_CLOSE: the splash stays and the run goes on as if nothing
-    # happened. Thousands of small files keep the run unpacking for seconds after the request.
+    # happened. The watcher posts the request while the log does not yet say "[boot] extract ok"
+    # (thousands of small files keep the unpack going; the report says whether it still was) and
+    # sees whether the log said so by the time the splash was gone.
     entries = installer_runtime([TarEntry("data/%04d.bin" % i, FILE, os.urandom(512)) for i in range(8000)])
     record_file = rig.path("installer-record.txt")
     exe = rig.make_exe(build_package(build_tar(entries)))
@@ -648,7 +681,8 @@ def case_close_request_ignored(rig):
                                extra_env={"QUILLMAR_TEST_REPORT": rig.windows_path(record_file)})
     check_full_run(rig, report, read_installer_record(record_file), entries)
     expect(report["splash_seen"], "the splash was never seen")
-    expect_equal(report["splash_after_close"], True, "splash still there after the close request")
+    expect_equal(report["close_during_unpack"], True, "close request posted while the unpack still ran")
+    expect_equal(report["splash_outlived_unpack"], True, "splash still there until the unpack ended")
 
 
 def case_concurrent_runs_keep_their_own_trees(rig):
@@ -664,9 +698,14 @@ def case_concurrent_runs_keep_their_own_trees(rig):
             record = rig.path("record-%d.txt" % i)
             exe = rig.make_exe(build_package(build_tar(entries)), name="bootstrap-%d.exe" % i)
             runs.append((entries, record, exe, 10 + i))
+        # Each installer marks its start and waits until every other one has started too: the
+        # runs' installers all run at the same time, each in its tree.
+        marks = [rig.path("started-%d" % i) for i in range(count)]
+        peers = "|".join(rig.windows_path(mark) for mark in marks)
         started = [rig.start_bootstrap(exe, tag="-%d" % i, extra_env={
             "QUILLMAR_TEST_REPORT": rig.windows_path(record), "QUILLMAR_TEST_EXIT_CODE": str(code),
-            "QUILLMAR_TEST_SLEEP_MS": "4000"}) for i, (entries, record, exe, code) in enumerate(runs)]
+            "QUILLMAR_TEST_STARTED": rig.windows_path(marks[i]), "QUILLMAR_TEST_PEERS": peers})
+            for i, (entries, record, exe, code) in enumerate(runs)]
         reports = [rig.finish_bootstrap(one) for one in started]
         directories = set()
         for i, ((entries, record, exe, code), report) in enumerate(zip(runs, reports)):
@@ -675,6 +714,7 @@ def case_concurrent_runs_keep_their_own_trees(rig):
             expect_equal(report["boxes"], [], label + ": message boxes")
             installed = read_installer_record(record)
             expect_equal(installed["files"], expected_files(entries), label + ": files the installer saw")
+            expect_equal(installed.get("peers_started"), True, label + ": the other installers ran at the same time")
             directories.add(installed["cwd"])
         expect_equal(len(directories), count, "distinct runtime directories")
         logs = rig.logs()

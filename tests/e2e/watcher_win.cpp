@@ -11,11 +11,13 @@
 //   close_splash=1                 post WM_CLOSE to the splash when it is first seen
 //   watch_dir=C:\path              reported with each box: whether this directory exists then
 //   kill_when=C:\path\file         TerminateProcess the bootstrap as soon as this file exists
+//   log=C:\path\bootstrap.log      the bootstrap's log, read with close_splash
 // Report lines: "splash_seen", "box_while_splash" (a box appeared while the splash existed),
 // "box owner=<0|1> caption=<text> text=<text> icon=<error|warning|information|question|none>", "box_dir_present <0|1>"
-// (with watch_dir), "splash_after_close <0|1>" (with close_splash: whether the splash still
-// existed through the three seconds after the close request), "killed" (with kill_when), "exit <code>" or
-// "timeout".
+// (with watch_dir), "close_during_unpack <0|1>" and "splash_outlived_unpack <0|1>" (with
+// close_splash and log: whether the close request was posted before the log said "[boot] extract
+// ok", and whether the log said so by the time the splash was gone: a splash that obeys the
+// request is gone before the unpack ends), "killed" (with kill_when), "exit <code>" or "timeout".
 #include <windows.h>
 
 #include <cstdio>
@@ -51,6 +53,7 @@ struct Job {
   bool closeSplash = false;                  // post WM_CLOSE to the splash when first seen
   std::wstring watchDirectory;               // directory whose presence is reported with each box
   std::wstring killWhen;                     // the bootstrap is terminated once this file exists
+  std::wstring log;                          // the bootstrap's log, read with close_splash
 };
 
 bool ReadJob(const wchar_t* path, Job* job) {
@@ -79,6 +82,7 @@ bool ReadJob(const wchar_t* path, Job* job) {
     else if (key == "close_splash") job->closeSplash = value == L"1";
     else if (key == "watch_dir") job->watchDirectory = value;
     else if (key == "kill_when") job->killWhen = value;
+    else if (key == "log") job->log = value;
   }
   return !job->exe.empty() && !job->report.empty();
 }
@@ -211,6 +215,19 @@ const char* BoxIcon(HWND box) {
   return best;
 }
 
+// Whether the log file holds `line`; false when it cannot be read (also while it is not there).
+bool LogHolds(const std::wstring& path, const char* line) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  std::string content;
+  char chunk[4096];
+  DWORD got = 0;
+  while (ReadFile(file, chunk, sizeof(chunk), &got, nullptr) && got > 0) content.append(chunk, got);
+  CloseHandle(file);
+  return content.find(line) != std::string::npos;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -245,16 +262,17 @@ int wmain(int argc, wchar_t** argv) {
       splashSeen = true;
       fprintf(report, "splash_seen\n");
       if (job.closeSplash) {
-        // A close request, as Alt+F4 sends it; the splash must still be there three seconds later
-        // (the test's run of thousands of files is still unpacking then; a splash that obeys
-        // the request is gone in about two).
+        // A close request, as Alt+F4 sends it. The worker logs "[boot] extract ok" before the
+        // splash is taken down, so a splash that ignores the request is still there when the
+        // log says so.
+        const bool duringUnpack = !LogHolds(job.log, "[boot] extract ok");
         PostMessageW(seen.splash, WM_CLOSE, 0, 0);
-        bool gone = false;
-        for (int i = 0; i < 300 && !gone && WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0; ++i) {
-          Sleep(10);
-          gone = !IsWindow(seen.splash);
+        while (IsWindow(seen.splash) && WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0 &&
+               GetTickCount() - started <= job.timeoutMs) {
+          Sleep(2);
         }
-        fprintf(report, "splash_after_close %d\n", gone ? 0 : 1);
+        const bool outlived = LogHolds(job.log, "[boot] extract ok");
+        fprintf(report, "close_during_unpack %d\nsplash_outlived_unpack %d\n", duringUnpack ? 1 : 0, outlived ? 1 : 0);
       }
     }
     for (HWND box : seen.boxes) {
