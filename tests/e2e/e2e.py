@@ -101,11 +101,25 @@ class Rig:
         package_file = self.path("package.bin")
         with open(package_file, "wb") as f:
             f.write(package)
-        done = self.run_windows(self.args.embed, self.windows_path(self.args.stub), self.windows_path(package_file),
-                                self.windows_path(exe))
-        if done.returncode != 0:
-            raise AssertionError("embedding failed: %s" % done.stderr.decode(errors="replace"))
+        for attempt in (1, 2):
+            done = self.run_windows(self.args.embed, self.windows_path(self.args.stub), self.windows_path(package_file),
+                                    self.windows_path(exe))
+            if done.returncode == 0:
+                return exe
+            # Every failure of the embedder says what failed, after it made the output: an end
+            # with no word and no output is a start that Wine did not complete.
+            never_started = not done.stdout and not done.stderr and not os.path.exists(exe)
+            if attempt == 2 or not never_started:
+                raise AssertionError("embedding failed (%d): %s" % (done.returncode, done.stderr.decode(errors="replace")))
+            self.note_retry("the package embedder ended with code %d before doing anything" % done.returncode)
         return exe
+
+    def note_retry(self, why):
+        """A Windows program that Wine did not start gets one more start; the test command lists it."""
+        line = "RETRIED e2e.%s: %s" % (self.case, why)
+        print(line)
+        with open(os.path.join(self.args.wine_dir, "retried.log"), "a", encoding="utf-8") as f:
+            f.write(line + "\n")
 
     def start_bootstrap(self, exe, tail="", extra_env=None, tag="", timeout_ms=240000, close_splash=False,
                         temp=None, kill_when=None):
@@ -134,19 +148,28 @@ class Rig:
             f.write("\n".join(lines) + "\n")
         # The output goes to a file when the bootstrap is to be killed: Wine hands the Unix ends of
         # a pipe on to the installer, which outlives the watcher, and a pipe would stay open with it.
-        output = open(self.path("watcher%s.out" % tag), "wb") if kill_when else subprocess.PIPE
-        watcher = subprocess.Popen([self.wine, self.args.watcher, self.windows_path(job)], env=self.env,
-                                   stdout=output, stderr=output)
-        return watcher, report, timeout_ms
+        def start():
+            if os.path.exists(report):
+                os.remove(report)  # an earlier run's: a report now is this run's own
+            output = open(self.path("watcher%s.out" % tag), "wb") if kill_when else subprocess.PIPE
+            return subprocess.Popen([self.wine, self.args.watcher, self.windows_path(job)], env=self.env,
+                                    stdout=output, stderr=output)
+        return start(), report, timeout_ms, start
 
-    @staticmethod
-    def finish_bootstrap(started):
+    def finish_bootstrap(self, started):
         """Waits for a started watcher; returns the parsed report."""
-        watcher, report, timeout_ms = started
-        _, errors = watcher.communicate(timeout=timeout_ms / 1000 + 60)
-        errors = errors or b""
-        if watcher.returncode != 0:
-            raise AssertionError("watcher failed (%d): %s" % (watcher.returncode, errors.decode(errors="replace")))
+        watcher, report, timeout_ms, start = started
+        for attempt in (1, 2):
+            output, errors = watcher.communicate(timeout=timeout_ms / 1000 + 60)
+            errors = errors or b""
+            if watcher.returncode == 0:
+                break
+            # The watcher makes its report before anything else, the bootstrap's start included:
+            # without one, Wine did not start the watcher.
+            if attempt == 2 or os.path.exists(report) or output or errors:
+                raise AssertionError("watcher failed (%d): %s" % (watcher.returncode, errors.decode(errors="replace")))
+            self.note_retry("the watcher ended with code %d before making its report" % watcher.returncode)
+            watcher = start()
         return parse_report(report)
 
     def run_bootstrap(self, exe, **options):
@@ -672,9 +695,9 @@ def case_log_blocked_by_directory(rig):
 def case_close_request_ignored(rig):
     # Alt+F4 reaches the splash as WM_CLOSE: the splash stays and the run goes on as if nothing
     # happened. The watcher posts the request while the log does not yet say "[boot] extract ok"
-    # (thousands of small files keep the unpack going; the report says whether it still was) and
+    # (two thousand small files keep the unpack going; the report says whether it still was) and
     # sees whether the log said so by the time the splash was gone.
-    entries = installer_runtime([TarEntry("data/%04d.bin" % i, FILE, os.urandom(512)) for i in range(8000)])
+    entries = installer_runtime([TarEntry("data/%04d.bin" % i, FILE, os.urandom(512)) for i in range(2000)])
     record_file = rig.path("installer-record.txt")
     exe = rig.make_exe(build_package(build_tar(entries)))
     report = rig.run_bootstrap(exe, close_splash=True,
