@@ -1,5 +1,5 @@
-// Directory operations that the tar extractor and the driver need. None of them reports an
-// error. (Member names are converted by Utf8ToWide, platform/text_conversion.h.)
+// Directory operations that the tar extractor and the driver need, on wide paths. None of them
+// reports an error. (The extractor makes a member's wide name, archive/tar_extractor.cpp.)
 #pragma once
 
 #include <cstddef>

@@ -19,7 +19,7 @@
 
 #include "inflate/adler32.h"
 #include "inflate/inflate.h"
-#include "inflate/inflate_reference.h"
+#include "inflate/reference/inflate_reference.h"
 
 namespace {
 

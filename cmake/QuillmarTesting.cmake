@@ -15,6 +15,8 @@ function(quillmar_add_unit_test)
     set_tests_properties(${ARG_NAME} PROPERTIES FIXTURES_REQUIRED wine_prefix LABELS wine)
   else()
     include(GoogleTest)
-    gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60)
+    # Parameterised cases are named by their suffix alone: a printed parameter would put its
+    # object's bytes, different in every run, into the test's name.
+    gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60 NO_PRETTY_TYPES NO_PRETTY_VALUES)
   endif()
 endfunction()

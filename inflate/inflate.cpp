@@ -8,9 +8,8 @@
 #include "inflate/adler32.h"
 #include "inflate/decode_table.h"
 #include "inflate/deflate_constants.h"
-#include "inflate/huffman.h"
 
-// The fast decoder. It decodes exactly what the bit-serial reference (inflate_reference.cpp)
+// The fast decoder. It decodes exactly what the bit-serial reference (reference/inflate_reference.cpp)
 // decodes, with the same result on every input, but a symbol at a time from lookup tables:
 //
 // - Input bits sit in a 64-bit buffer. Far from the input's end it is refilled with one 8-byte

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "examples/demo-runtime/utf8_file_win.h"
+
 namespace {
 
 constexpr wchar_t kCaption[] = L"Quillmar 演示安装程序";
@@ -69,17 +71,6 @@ std::wstring DescribeRun() {
   return text;
 }
 
-void WriteReport(const std::wstring& path, const std::wstring& text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string utf8(size, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), utf8.data(), size, nullptr, nullptr);
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  DWORD written = 0;
-  WriteFile(file, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
-  CloseHandle(file);
-}
-
 struct AutoClose {
   DWORD threadId;  // the thread that owns the message box
   DWORD delay;     // milliseconds before OK is pressed
@@ -114,7 +105,7 @@ DWORD WINAPI PressOkLater(void* parameter) {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const std::wstring text = DescribeRun();
   const std::wstring report = EnvironmentValue(L"QUILLMAR_DEMO_REPORT");
-  if (!report.empty()) WriteReport(report, text);
+  if (!report.empty()) quillmar::WriteUtf8File(report, text);
   const std::wstring delay = EnvironmentValue(L"QUILLMAR_DEMO_AUTOCLOSE_MS");
   AutoClose autoClose{GetCurrentThreadId(), static_cast<DWORD>(delay.empty() ? 0 : _wtoi(delay.c_str()))};
   if (!delay.empty()) {

@@ -12,32 +12,19 @@
 #include "archive/tar_extractor.h"
 #include "platform/fault_injection_posix.h"
 #include "platform/file_system.h"
+#include "tests/archive/extraction_fixture.h"
 #include "tests/archive/scratch_files.h"
 #include "tests/archive/ustar_writer.h"
 
 namespace quillmar {
 namespace {
 
-class ExtractionFault : public ::testing::Test {
+class ExtractionFault : public test::ExtractionFixture {
  protected:
-  void SetUp() override {
-    scratch = test::MakeScratchDirectory();
-    ASSERT_FALSE(scratch.empty());
-    runtime = scratch + u"\\rt";
-    ASSERT_TRUE(MakeDirectory(runtime));
-  }
   void TearDown() override {
     DisarmAllFaults();
-    test::CleanUpTree(scratch);
+    ExtractionFixture::TearDown();
   }
-  bool Extract(const std::string& archive, std::uint32_t writers = 1) {
-    std::vector<std::uint8_t> exact(archive.begin(), archive.end());
-    return ExtractTar(exact.data(), exact.size(), runtime, &progress, writers);
-  }
-
-  WideString scratch;
-  WideString runtime;
-  std::atomic<std::int32_t> progress{5};
 };
 
 TEST_F(ExtractionFault, FailedWriteClosesTheFileAndKeepsWhatWasWritten) {
@@ -119,7 +106,7 @@ TEST_P(SystemCallsPerEntry, OneCreationEachAndParentsOnlyWhenMissing) {
   test::AppendEndMarker(&archive);
   ArmFault(FaultPoint::kMakeDirectory, UINT64_MAX);
   ArmFault(FaultPoint::kOpenFile, UINT64_MAX);
-  ASSERT_TRUE(Extract(archive, GetParam().writers));
+  ASSERT_TRUE(ExtractWithWriters(archive, GetParam().writers));
   // One creation per directory entry and one open per file; x.bin's open finds its parent
   // missing, so every prefix of its path is attempted once (as a creation of all parents does)
   // and it is opened again. Probing every prefix of every entry would have made
@@ -176,7 +163,7 @@ std::string ManyFilesArchive() {
 TEST_P(WriterFault, EveryFaultFailsTheExtractionAndLeavesNothingOpen) {
   const std::string archive = ManyFilesArchive();
   ArmFault(GetParam().point, UINT64_MAX);
-  ASSERT_TRUE(Extract(archive, GetParam().writers));
+  ASSERT_TRUE(ExtractWithWriters(archive, GetParam().writers));
   const std::uint64_t calls = FaultCalls(GetParam().point);
   ASSERT_GT(calls, 0u);
   test::CleanUpTree(runtime);
@@ -194,7 +181,7 @@ TEST_P(WriterFault, EveryFaultFailsTheExtractionAndLeavesNothingOpen) {
       }
     });
     ArmFault(GetParam().point, nth);
-    const bool extracted = Extract(archive, GetParam().writers);
+    const bool extracted = ExtractWithWriters(archive, GetParam().writers);
     DisarmAllFaults();
     done = true;
     watcher.join();
@@ -229,7 +216,7 @@ TEST_F(ExtractionFault, WithWritersEveryMemberBeforeARefusedNameIsThere) {
   test::AppendEntry(&archive, "bad/name:stream", "refused");  // refused by the name check
   test::AppendEntry(&archive, "after", "after");
   test::AppendEndMarker(&archive);
-  EXPECT_FALSE(Extract(archive, 4));
+  EXPECT_FALSE(ExtractWithWriters(archive, 4));
   std::vector<WideString> expected;
   for (int i = 0; i < 20; ++i) {
     const std::string name = "f" + std::to_string(100 + i);
@@ -248,7 +235,7 @@ TEST_F(ExtractionFault, WithWritersTheLaterOfTwoSameNamedFilesWins) {
   }
   test::AppendEntry(&archive, "sub/Same.txt", "last");
   test::AppendEndMarker(&archive);
-  ASSERT_TRUE(Extract(archive, 8));
+  ASSERT_TRUE(ExtractWithWriters(archive, 8));
   std::string bytes;
   ASSERT_TRUE(test::ReadWholeFile(runtime + u"\\same.txt", &bytes));
   EXPECT_EQ(bytes, std::string(200000, static_cast<char>('a' + 29 % 26)));

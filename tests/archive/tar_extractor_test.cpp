@@ -8,6 +8,7 @@
 
 #include "archive/extraction_plan.h"
 #include "platform/file_system.h"
+#include "tests/archive/extraction_fixture.h"
 #include "tests/archive/scratch_files.h"
 #include "tests/archive/ustar_writer.h"
 
@@ -35,26 +36,9 @@ std::string Pattern(size_t size, unsigned seed) {
   return bytes;
 }
 
-// The runtime directory is `rt` inside a scratch directory, so that anything written beside
-// it, or anywhere above it, shows up in the scratch directory's listing.
-class ExtractionBase : public ::testing::Test {
+// The runtime directory is `rt` inside a scratch directory (extraction_fixture.h).
+class ExtractionBase : public test::ExtractionFixture {
  protected:
-  void SetUp() override {
-    scratch = test::MakeScratchDirectory();
-    ASSERT_FALSE(scratch.empty());
-    runtime = scratch + u"\\rt";
-    ASSERT_TRUE(MakeDirectory(runtime));
-  }
-  void TearDown() override { test::CleanUpTree(scratch); }
-
-  // The archive is copied into a buffer of exactly its size, so that a read past its end is
-  // caught by the address sanitizer on the host.
-  bool Extract(const std::string& archive) { return Extract(archive, archive.size()); }
-  bool Extract(const std::string& archive, std::uint64_t length) {
-    std::vector<std::uint8_t> exact(archive.begin(), archive.begin() + static_cast<std::ptrdiff_t>(length));
-    return ExtractTar(exact.data(), length, runtime, &progress, writers);
-  }
-
   WideString At(const WideString& relative) const { return runtime + u"\\" + relative; }
   std::string Content(const WideString& relative) const {
     std::string bytes;
@@ -62,11 +46,6 @@ class ExtractionBase : public ::testing::Test {
     return bytes;
   }
   std::vector<WideString> Tree() const { return test::ListTree(runtime); }
-
-  WideString scratch;
-  WideString runtime;
-  std::atomic<std::int32_t> progress{5};
-  std::uint32_t writers = 1;  // 1: the extracting thread alone
 };
 
 // Every case runs with the extracting thread alone and with a pool of writer threads.

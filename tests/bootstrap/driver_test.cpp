@@ -286,7 +286,9 @@ TEST_F(DriverTest, WhatIsNoEarlierLogIsNeverWrittenThrough) {
     EXPECT_EQ(Run(), 9);
     EXPECT_EQ(ReadFile(victim), "[boot] Quillmar single-file bootstrap start\r\nsomeone's file\n");
     EXPECT_EQ(fs::symlink_status(temp_ / "quillmar_bootstrap.log").type(), before.type());
-    if (std::string(planted.label) == "user's file") EXPECT_EQ(Log(), "my notes\n");
+    if (std::string(planted.label) == "user's file") {
+      EXPECT_EQ(Log(), "my notes\n");
+    }
     EXPECT_FALSE(fs::exists(temp_ / PidLogName()));
     EXPECT_FALSE(fs::exists(temp_ / "QuillmarInstaller_Runtime"));
     fs::remove(temp_ / "quillmar_bootstrap.log");

@@ -115,11 +115,25 @@ class Rig:
         package_file = self.path("package.bin")
         with open(package_file, "wb") as f:
             f.write(package)
-        done = self.run_windows(self.args.embed, self.windows_path(stub), self.windows_path(package_file),
-                                self.windows_path(exe))
-        if done.returncode != 0:
-            raise AssertionError("embedding failed: %s" % done.stderr.decode(errors="replace"))
+        for attempt in (1, 2):
+            done = self.run_windows(self.args.embed, self.windows_path(stub), self.windows_path(package_file),
+                                    self.windows_path(exe))
+            if done.returncode == 0:
+                return exe
+            # Every failure of the embedder says what failed, after it made the output: an end
+            # with no word and no output is a start that Wine did not complete.
+            never_started = not done.stdout and not done.stderr and not os.path.exists(exe)
+            if attempt == 2 or not never_started:
+                raise AssertionError("embedding failed (%d): %s" % (done.returncode, done.stderr.decode(errors="replace")))
+            self.note_retry("the package embedder ended with code %d before doing anything" % done.returncode)
         return exe
+
+    def note_retry(self, why):
+        """A Windows program that Wine did not start gets one more start; the test command lists it."""
+        line = "RETRIED e2e.%s: %s" % (self.case, why)
+        print(line)
+        with open(os.path.join(self.args.wine_dir, "retried.log"), "a", encoding="utf-8") as f:
+            f.write(line + "\n")
 
     def start_bootstrap(self, exe, tail="", extra_env=None, tag="", timeout_ms=240000, close_splash=False,
                         temp=None, kill_when=None, cwd=None):
@@ -138,6 +152,7 @@ class Rig:
         ]
         if close_splash:
             lines.append("close_splash=1")
+            lines.append("log=" + win_temp + "quillmar_bootstrap.log")
         if kill_when:
             lines.append("kill_when=" + self.windows_path(kill_when))
         if cwd:
@@ -149,19 +164,28 @@ class Rig:
             f.write("\n".join(lines) + "\n")
         # The output goes to a file when the bootstrap is to be killed: Wine hands the Unix ends of
         # a pipe on to the installer, which outlives the watcher, and a pipe would stay open with it.
-        output = open(self.path("watcher%s.out" % tag), "wb") if kill_when else subprocess.PIPE
-        watcher = subprocess.Popen([self.wine, self.args.watcher, self.windows_path(job)], env=self.env,
-                                   stdout=output, stderr=output)
-        return watcher, report, timeout_ms
+        def start():
+            if os.path.exists(report):
+                os.remove(report)  # an earlier run's: a report now is this run's own
+            output = open(self.path("watcher%s.out" % tag), "wb") if kill_when else subprocess.PIPE
+            return subprocess.Popen([self.wine, self.args.watcher, self.windows_path(job)], env=self.env,
+                                    stdout=output, stderr=output)
+        return start(), report, timeout_ms, start
 
-    @staticmethod
-    def finish_bootstrap(started):
+    def finish_bootstrap(self, started):
         """Waits for a started watcher; returns the parsed report."""
-        watcher, report, timeout_ms = started
-        _, errors = watcher.communicate(timeout=timeout_ms / 1000 + 60)
-        errors = errors or b""
-        if watcher.returncode != 0:
-            raise AssertionError("watcher failed (%d): %s" % (watcher.returncode, errors.decode(errors="replace")))
+        watcher, report, timeout_ms, start = started
+        for attempt in (1, 2):
+            output, errors = watcher.communicate(timeout=timeout_ms / 1000 + 60)
+            errors = errors or b""
+            if watcher.returncode == 0:
+                break
+            # The watcher makes its report before anything else, the bootstrap's start included:
+            # without one, Wine did not start the watcher.
+            if attempt == 2 or os.path.exists(report) or output or errors:
+                raise AssertionError("watcher failed (%d): %s" % (watcher.returncode, errors.decode(errors="replace")))
+            self.note_retry("the watcher ended with code %d before making its report" % watcher.returncode)
+            watcher = start()
         return parse_report(report)
 
     def run_bootstrap(self, exe, **options):
@@ -187,7 +211,7 @@ class Rig:
 
 def parse_report(path):
     report = {"boxes": [], "splash_seen": False, "box_while_splash": False, "exit": None, "box_dir_present": [],
-              "splash_after_close": None, "killed": False}
+              "close_during_unpack": None, "splash_outlived_unpack": None, "killed": False}
     with open(path, encoding="utf-8") as f:
         for line in f.read().splitlines():
             if line == "splash_seen":
@@ -196,8 +220,10 @@ def parse_report(path):
                 report["box_while_splash"] = True
             elif line == "killed":
                 report["killed"] = True
-            elif line.startswith("splash_after_close "):
-                report["splash_after_close"] = line.split()[1] == "1"
+            elif line.startswith("close_during_unpack "):
+                report["close_during_unpack"] = line.split()[1] == "1"
+            elif line.startswith("splash_outlived_unpack "):
+                report["splash_outlived_unpack"] = line.split()[1] == "1"
             elif line.startswith("box_dir_present "):
                 report["box_dir_present"].append(line.split()[1] == "1")
             elif line.startswith("box "):
@@ -217,6 +243,29 @@ def parse_report(path):
             elif line.startswith("start_failed"):
                 raise AssertionError("the watcher could not start the bootstrap: " + line)
     return report
+
+
+def wait_for_windows_process_end(program, timeout=60):
+    """Waits until no process runs `program` (a Windows path: Wine shows a process's Windows
+    command line as its own); False when one still does after `timeout` seconds."""
+    wanted = program.lower().encode("utf-8")
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        running = False
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    running = wanted in f.read().lower()
+            except OSError:
+                continue
+            if running:
+                break
+        if not running:
+            return True
+        time.sleep(0.02)
+    return False
 
 
 def log_of(*lines):
@@ -274,6 +323,8 @@ def read_installer_record(path):
                 record.setdefault("env", {})[name] = value
             elif line.startswith("renamed "):
                 record["renamed"] = line.split()[1] == "1"
+            elif line.startswith("peers_started "):
+                record["peers_started"] = line.split()[1] == "1"
             elif line.startswith("file "):
                 name, size, digest = line[len("file "):].rsplit(" ", 2)
                 record["files"][name] = (int(size), int(digest))
@@ -506,7 +557,10 @@ def case_killed_bootstrap_leaves_the_running_installer_its_tree(rig):
             break
         time.sleep(0.05)
     expect(os.path.exists(done), "the first installer never ended")
-    time.sleep(1)
+    # The lock goes with the installer's process, a moment after its last file: wait for the end
+    # of the process itself.
+    expect(wait_for_windows_process_end(rig.windows_path(os.path.join(rig.temp, RUNTIME, INSTALLER))),
+           "the first installer's process never ended")
     for entry in os.listdir(rig.temp):
         if entry != RUNTIME:
             full = os.path.join(rig.temp, entry)
@@ -680,15 +734,18 @@ def case_log_blocked_by_directory(rig):
 
 def case_close_request_ignored(rig):
     # Alt+F4 reaches the splash as WM_CLOSE: the splash stays and the run goes on as if nothing
-    # happened. Thousands of small files keep the run unpacking for seconds after the request.
-    entries = installer_runtime([TarEntry("data/%04d.bin" % i, FILE, os.urandom(512)) for i in range(8000)])
+    # happened. The watcher posts the request while the log does not yet say "[boot] extract ok"
+    # (two thousand small files keep the unpack going; the report says whether it still was) and
+    # sees whether the log said so by the time the splash was gone.
+    entries = installer_runtime([TarEntry("data/%04d.bin" % i, FILE, os.urandom(512)) for i in range(2000)])
     record_file = rig.path("installer-record.txt")
     exe = rig.make_exe(build_package(build_tar(entries)))
     report = rig.run_bootstrap(exe, close_splash=True,
                                extra_env={"QUILLMAR_TEST_REPORT": rig.windows_path(record_file)})
     check_full_run(rig, report, read_installer_record(record_file), entries)
     expect(report["splash_seen"], "the splash was never seen")
-    expect_equal(report["splash_after_close"], True, "splash still there after the close request")
+    expect_equal(report["close_during_unpack"], True, "close request posted while the unpack still ran")
+    expect_equal(report["splash_outlived_unpack"], True, "splash still there until the unpack ended")
 
 
 def case_concurrent_runs_keep_their_own_trees(rig):
@@ -704,9 +761,14 @@ def case_concurrent_runs_keep_their_own_trees(rig):
             record = rig.path("record-%d.txt" % i)
             exe = rig.make_exe(build_package(build_tar(entries)), name="bootstrap-%d.exe" % i)
             runs.append((entries, record, exe, 10 + i))
+        # Each installer marks its start and waits until every other one has started too: the
+        # runs' installers all run at the same time, each in its tree.
+        marks = [rig.path("started-%d" % i) for i in range(count)]
+        peers = "|".join(rig.windows_path(mark) for mark in marks)
         started = [rig.start_bootstrap(exe, tag="-%d" % i, extra_env={
             "QUILLMAR_TEST_REPORT": rig.windows_path(record), "QUILLMAR_TEST_EXIT_CODE": str(code),
-            "QUILLMAR_TEST_SLEEP_MS": "4000"}) for i, (entries, record, exe, code) in enumerate(runs)]
+            "QUILLMAR_TEST_STARTED": rig.windows_path(marks[i]), "QUILLMAR_TEST_PEERS": peers})
+            for i, (entries, record, exe, code) in enumerate(runs)]
         reports = [rig.finish_bootstrap(one) for one in started]
         directories = set()
         for i, ((entries, record, exe, code), report) in enumerate(zip(runs, reports)):
@@ -715,6 +777,7 @@ def case_concurrent_runs_keep_their_own_trees(rig):
             expect_equal(report["boxes"], [], label + ": message boxes")
             installed = read_installer_record(record)
             expect_equal(installed["files"], expected_files(entries), label + ": files the installer saw")
+            expect_equal(installed.get("peers_started"), True, label + ": the other installers ran at the same time")
             directories.add(installed["cwd"])
         expect_equal(len(directories), count, "distinct runtime directories")
         logs = rig.logs()

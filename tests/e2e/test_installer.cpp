@@ -11,6 +11,10 @@
 //   QUILLMAR_TEST_SLEEP_MS   sleep this long before exiting
 //   QUILLMAR_TEST_WAIT_FOR   wait until this file exists (at most two minutes) before exiting
 //   QUILLMAR_TEST_DONE       file written (empty) right before exiting
+//   QUILLMAR_TEST_STARTED    file written (empty) once the record is written
+//   QUILLMAR_TEST_PEERS      files separated by '|' (the STARTED files of installers run at the
+//                            same time): wait until all exist (at most two minutes), then append
+//                            "peers_started <0|1>" to the record
 //   QUILLMAR_TEST_CHDIR      after the record, make this directory the current one (as an
 //                            installer that changes its directory does)
 //   QUILLMAR_TEST_TRY_RENAME when "1", try to move the program's directory away (and back), as an
@@ -93,6 +97,27 @@ int main(int, char** argv) {
     if (const char* reportPath = std::getenv("QUILLMAR_TEST_REPORT")) {
       std::ofstream(std::filesystem::u8path(reportPath), std::ios::binary | std::ios::app)
           << "renamed " << (renamed ? "1" : "0") << "\n";
+    }
+  }
+  if (const char* started = std::getenv("QUILLMAR_TEST_STARTED")) std::ofstream(std::filesystem::u8path(started)) << "";
+  if (const char* peers = std::getenv("QUILLMAR_TEST_PEERS")) {
+    std::vector<std::filesystem::path> files;
+    for (std::string rest = peers; !rest.empty();) {
+      const size_t bar = rest.find('|');
+      files.push_back(std::filesystem::u8path(rest.substr(0, bar)));
+      rest = bar == std::string::npos ? std::string() : rest.substr(bar + 1);
+    }
+    auto allThere = [&files] {
+      return std::all_of(files.begin(), files.end(), [](const std::filesystem::path& file) { return std::filesystem::exists(file); });
+    };
+    bool seen = allThere();
+    for (int i = 0; i < 12000 && !seen; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      seen = allThere();
+    }
+    if (const char* reportPath = std::getenv("QUILLMAR_TEST_REPORT")) {
+      std::ofstream(std::filesystem::u8path(reportPath), std::ios::binary | std::ios::app)
+          << "peers_started " << (seen ? "1" : "0") << "\n";
     }
   }
   if (const char* sleepMs = std::getenv("QUILLMAR_TEST_SLEEP_MS")) {

@@ -11,11 +11,13 @@
 //   close_splash=1                 post WM_CLOSE to the splash when it is first seen
 //   watch_dir=C:\path              reported with each box: whether this directory exists then
 //   kill_when=C:\path\file         TerminateProcess the bootstrap as soon as this file exists
+//   log=C:\path\bootstrap.log      the bootstrap's log, read with close_splash
 // Report lines: "splash_seen", "box_while_splash" (a box appeared while the splash existed),
 // "box owner=<0|1> caption=<text> text=<text> icon=<error|warning|information|question|none>", "box_dir_present <0|1>"
-// (with watch_dir), "splash_after_close <0|1>" (with close_splash: whether the splash still
-// existed through the three seconds after the close request), "killed" (with kill_when), "exit <code>" or
-// "timeout".
+// (with watch_dir), "close_during_unpack <0|1>" and "splash_outlived_unpack <0|1>" (with
+// close_splash and log: whether the close request was posted before the log said "[boot] extract
+// ok", and whether the log said so by the time the splash was gone: a splash that obeys the
+// request is gone before the unpack ends), "killed" (with kill_when), "exit <code>" or "timeout".
 #include <windows.h>
 
 #include <cstdio>
@@ -52,6 +54,7 @@ struct Job {
   std::wstring watchDirectory;               // directory whose presence is reported with each box
   std::wstring killWhen;                     // the bootstrap is terminated once this file exists
   std::wstring currentDirectory;             // the bootstrap's current directory; empty: the watcher's
+  std::wstring log;                          // the bootstrap's log, read with close_splash
 };
 
 bool ReadJob(const wchar_t* path, Job* job) {
@@ -81,6 +84,7 @@ bool ReadJob(const wchar_t* path, Job* job) {
     else if (key == "watch_dir") job->watchDirectory = value;
     else if (key == "kill_when") job->killWhen = value;
     else if (key == "cwd") job->currentDirectory = value;
+    else if (key == "log") job->log = value;
   }
   return !job->exe.empty() && !job->report.empty();
 }
@@ -171,12 +175,13 @@ const char* BoxIcon(HWND box) {
     if (candidate != nullptr && IsWindowVisible(candidate)) control = candidate;
   }
   if (control == nullptr) return "none";
-  // Other runs on the same desktop put their splashes and boxes at the centre of the screen, so
-  // the box is read in a corner place of its own, above everything.
-  DWORD process = 0;
-  GetWindowThreadProcessId(box, &process);
-  SetWindowPos(box, HWND_TOPMOST, 10 + static_cast<int>(process % 7) * 50, 10 + static_cast<int>(process / 7 % 5) * 40,
-               0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  // Other runs on the same desktop put their splashes and boxes at the centre of the screen, and
+  // a window shown later may lie above one that was raised before (the test display's windows
+  // are unmanaged: stacking follows mapping). So one box at a time, across all watchers, is read
+  // in the top left corner, which nothing else uses, and moved to the bottom right afterwards.
+  HANDLE corner = CreateMutexW(nullptr, FALSE, L"Local\\QuillmarWatcherReadingCorner");
+  if (corner != nullptr) WaitForSingleObject(corner, 30000);
+  SetWindowPos(box, HWND_TOPMOST, 10, 10, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   Sleep(300);
   RECT place;
@@ -187,6 +192,14 @@ const char* BoxIcon(HWND box) {
     for (int x = 0; x < 32; ++x) shown[static_cast<size_t>(y * 32 + x)] = GetPixel(screen, place.left + x, place.top + y);
   }
   ReleaseDC(nullptr, screen);
+  RECT boxPlace;
+  GetWindowRect(box, &boxPlace);
+  SetWindowPos(box, HWND_BOTTOM, GetSystemMetrics(SM_CXSCREEN) - (boxPlace.right - boxPlace.left),
+               GetSystemMetrics(SM_CYSCREEN) - (boxPlace.bottom - boxPlace.top), 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  if (corner != nullptr) {
+    ReleaseMutex(corner);
+    CloseHandle(corner);
+  }
   struct Candidate {
     const char* name;  // reported name
     int resource;      // system icon id
@@ -202,6 +215,19 @@ const char* BoxIcon(HWND box) {
     }
   }
   return best;
+}
+
+// Whether the log file holds `line`; false when it cannot be read (also while it is not there).
+bool LogHolds(const std::wstring& path, const char* line) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  std::string content;
+  char chunk[4096];
+  DWORD got = 0;
+  while (ReadFile(file, chunk, sizeof(chunk), &got, nullptr) && got > 0) content.append(chunk, got);
+  CloseHandle(file);
+  return content.find(line) != std::string::npos;
 }
 
 }  // namespace
@@ -239,16 +265,17 @@ int wmain(int argc, wchar_t** argv) {
       splashSeen = true;
       fprintf(report, "splash_seen\n");
       if (job.closeSplash) {
-        // A close request, as Alt+F4 sends it; the splash must still be there three seconds later
-        // (the test's run of thousands of files is still unpacking then; a splash that obeys
-        // the request is gone in about two).
+        // A close request, as Alt+F4 sends it. The worker logs "[boot] extract ok" before the
+        // splash is taken down, so a splash that ignores the request is still there when the
+        // log says so.
+        const bool duringUnpack = !LogHolds(job.log, "[boot] extract ok");
         PostMessageW(seen.splash, WM_CLOSE, 0, 0);
-        bool gone = false;
-        for (int i = 0; i < 300 && !gone && WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0; ++i) {
-          Sleep(10);
-          gone = !IsWindow(seen.splash);
+        while (IsWindow(seen.splash) && WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0 &&
+               GetTickCount() - started <= job.timeoutMs) {
+          Sleep(2);
         }
-        fprintf(report, "splash_after_close %d\n", gone ? 0 : 1);
+        const bool outlived = LogHolds(job.log, "[boot] extract ok");
+        fprintf(report, "close_during_unpack %d\nsplash_outlived_unpack %d\n", duringUnpack ? 1 : 0, outlived ? 1 : 0);
       }
     }
     for (HWND box : seen.boxes) {

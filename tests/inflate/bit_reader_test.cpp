@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "inflate/bit_reader.h"
-#include "inflate/huffman.h"
+#include "inflate/reference/bit_reader.h"
+#include "inflate/reference/huffman.h"
 #include "tests/inflate/bit_writer.h"
 
 namespace quillmar {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "inflate/inflate.h"
-#include "inflate/inflate_reference.h"
+#include "inflate/reference/inflate_reference.h"
 
 namespace quillmar::test {
 

@@ -10,6 +10,7 @@
 #include "tests/archive/ustar_writer.h"
 #include "tests/packer/minimal_pe.h"
 #include "tests/packer/temp_tree.h"
+#include "tests/packer/test_exes.h"
 #include "tools/manifest_execution_level.h"
 #include "tools/package_builder.h"
 #include "tools/pack_setup.h"
@@ -19,11 +20,8 @@
 namespace quillmar {
 namespace {
 
-EmbedOptions WithExecutionLevel(const std::string& level) {
-  EmbedOptions options;
-  options.executionLevel = level;
-  return options;
-}
+using test::ReadBytes;
+using test::WithExecutionLevel;
 
 class PackCommandTest : public ::testing::Test {
  protected:
@@ -198,11 +196,6 @@ TEST_F(PackCommandTest, PackageOnlyWritesThePackageAndASummary) {
 namespace quillmar {
 namespace {
 
-std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -219,13 +212,11 @@ std::map<std::string, std::string> ReadTree(const std::filesystem::path& root) {
   return files;
 }
 
-// With the real stub beside the program, where the packer looks for it by default. Skipped
-// when the windows preset has not built the stub yet.
+// With the real stub beside the program, where the packer looks for it by default.
 class PackWithStubTest : public PackCommandTest {
  protected:
   void SetUp() override {
-    stub_ = ReadBytes(QUILLMAR_TEST_STUB);
-    if (stub_.empty()) GTEST_SKIP() << "no stub at " << QUILLMAR_TEST_STUB << " (built by the windows preset)";
+    ASSERT_TRUE(test::LoadTestStub(&stub_));
     WriteBytes(tree_.root / "bin" / "quillmar-bootstrap.exe", stub_);
     tree_.Write("runtime/QuillmarInstaller.exe", test::MinimalPe());
     tree_.Write("runtime/数据/说明.txt", "你好");

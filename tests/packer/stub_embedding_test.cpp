@@ -12,21 +12,16 @@
 #include "tools/pe_image.h"
 #include "tools/resource_tree.h"
 #include "tools/version_resource.h"
+#include "tests/packer/test_exes.h"
 #include "tests/packer/test_icon.h"
 
 namespace quillmar {
 namespace {
 
-EmbedOptions WithExecutionLevel(const std::string& level) {
-  EmbedOptions options;
-  options.executionLevel = level;
-  return options;
-}
-
-std::vector<std::uint8_t> ReadFile(const char* path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
+using test::LoadTestExe;
+using test::LoadTestStub;
+using test::ReadBytes;
+using test::WithExecutionLevel;
 
 std::vector<ResourceItem> ItemsOf(const std::vector<std::uint8_t>& file) {
   PeImage image;
@@ -104,8 +99,7 @@ std::vector<std::uint8_t> RelocationTable(const std::vector<std::uint8_t>& file)
 class RealStubTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    stub_ = ReadFile(QUILLMAR_TEST_STUB);
-    if (stub_.empty()) GTEST_SKIP() << "no cross-built stub at " << QUILLMAR_TEST_STUB << " (build the windows preset first)";
+    ASSERT_TRUE(LoadTestStub(&stub_));
   }
   std::vector<std::uint8_t> stub_;
 };
@@ -235,8 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
 class ForeignExeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    exe_ = ReadFile(QUILLMAR_TEST_FOREIGN_EXE);
-    if (exe_.empty()) GTEST_SKIP() << "no foreign exe at " << QUILLMAR_TEST_FOREIGN_EXE;
+    ASSERT_TRUE(LoadTestExe(QUILLMAR_TEST_FOREIGN_EXE, &exe_));
   }
   std::vector<std::uint8_t> exe_;
 };
@@ -316,8 +309,8 @@ namespace {
 // Branding: icon group 1 is made of the icon file's images and nothing of the old icon stays;
 // the version strings and the fixed version numbers are set, every other string is kept.
 TEST(BrandedStubTest, IconAndVersionInformationReplaceTheStubsOwn) {
-  const std::vector<std::uint8_t> stub = ReadFile(QUILLMAR_TEST_STUB);
-  if (stub.empty()) GTEST_SKIP() << "no stub at " << QUILLMAR_TEST_STUB << " (built by the windows preset)";
+  std::vector<std::uint8_t> stub;
+  ASSERT_TRUE(LoadTestStub(&stub));
   EmbedOptions options;
   options.icon = TestIconFile();
   options.versionStrings = {{"ProductName", u"产品 Product"}, {"FileVersion", u"2.5.0.1"}, {"LegalCopyright", u"(c) Us"}};
@@ -362,8 +355,8 @@ TEST(BrandedStubTest, IconAndVersionInformationReplaceTheStubsOwn) {
 }
 
 TEST(BrandedStubTest, IconThatIsNoIconFileIsRefused) {
-  const std::vector<std::uint8_t> stub = ReadFile(QUILLMAR_TEST_STUB);
-  if (stub.empty()) GTEST_SKIP() << "no stub at " << QUILLMAR_TEST_STUB;
+  std::vector<std::uint8_t> stub;
+  ASSERT_TRUE(LoadTestStub(&stub));
   EmbedOptions options;
   options.icon = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
   std::vector<std::uint8_t> cut = TestIconFile();
@@ -386,8 +379,8 @@ namespace {
 // The stub check: only the bootstrap's own x64 GUI stub passes; each changed header field or a
 // foreign exe is refused with what it is not.
 TEST(BootstrapStubCheckTest, RefusesWhatIsNotOurX64GuiStub) {
-  const std::vector<std::uint8_t> stub = ReadFile(QUILLMAR_TEST_STUB);
-  if (stub.empty()) GTEST_SKIP() << "no stub at " << QUILLMAR_TEST_STUB;
+  std::vector<std::uint8_t> stub;
+  ASSERT_TRUE(LoadTestStub(&stub));
   std::string error;
   ASSERT_TRUE(CheckBootstrapStub(stub, &error)) << error;
   PeImage image;
@@ -407,7 +400,7 @@ TEST(BootstrapStubCheckTest, RefusesWhatIsNotOurX64GuiStub) {
       {console, "not a Windows GUI program"},
       {renamed, "not the Quillmar bootstrap stub"},
       {std::vector<std::uint8_t>(stub.begin(), stub.begin() + 40), "not a Windows executable"},
-      {ReadFile(QUILLMAR_TEST_FOREIGN_EXE), "not the Quillmar bootstrap stub"},
+      {ReadBytes(QUILLMAR_TEST_FOREIGN_EXE), "not the Quillmar bootstrap stub"},
   };
   for (const auto& [bytes, reason] : cases) {
     if (bytes.empty()) continue;  // no foreign exe on this machine

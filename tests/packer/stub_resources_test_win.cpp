@@ -71,7 +71,7 @@ class PackedResourcesTest : public ::testing::TestWithParam<StubCase> {};
 
 TEST_P(PackedResourcesTest, SystemLoaderSeesEveryResourceAndThePackage) {
   const Bytes stub = ReadFile(GetParam().path);
-  if (stub.empty()) GTEST_SKIP() << "no exe at " << GetParam().path;
+  ASSERT_FALSE(stub.empty()) << "no exe at " << GetParam().path;
   TempTree scratch;
   const std::filesystem::path stubPath = scratch.root / "stub.exe";
   const std::filesystem::path packedPath = scratch.root / "packed.exe";
@@ -136,7 +136,7 @@ std::wstring VersionString(const std::vector<std::uint8_t>& info, const wchar_t*
 // version API, icon group 1 and its images through the loader, as the splash finds them.
 TEST(BrandedSetupTest, SystemReadsBackTheIconAndTheVersionInformation) {
   const Bytes stub = ReadFile(QUILLMAR_TEST_STUB);
-  if (stub.empty()) GTEST_SKIP() << "no stub at " << QUILLMAR_TEST_STUB;
+  ASSERT_FALSE(stub.empty()) << "no stub at " << QUILLMAR_TEST_STUB;
   EmbedOptions options;
   options.icon = TestIconFile();
   options.versionStrings = {{"ProductName", u"产品 Product"}, {"CompanyName", u"Example Company"},

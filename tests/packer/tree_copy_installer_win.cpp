@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "examples/demo-runtime/utf8_file_win.h"
+
 namespace {
 
 constexpr int kExitCode = 7;
@@ -32,17 +34,6 @@ bool CopyTree(const std::wstring& from, const std::wstring& to) {
   return ok;
 }
 
-void WriteUtf8(const std::wstring& path, const std::wstring& text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string utf8(size, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), utf8.data(), size, nullptr, nullptr);
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  DWORD written = 0;
-  WriteFile(file, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
-  CloseHandle(file);
-}
-
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -54,6 +45,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (length == 0 || length >= 32768) return 4;
   // The copy must not include this program's own copy target.
   const bool copied = CopyTree(std::wstring(current, length), arguments[1]);
-  WriteUtf8(arguments[2], GetCommandLineW());
+  quillmar::WriteUtf8File(arguments[2], GetCommandLineW());
   return copied ? kExitCode : 5;
 }

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "inflate/inflate.h"
-#include "inflate/inflate_reference.h"
+#include "inflate/reference/inflate_reference.h"
 #include "tests/inflate/zlib_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "inflate/huffman.h"
+#include "inflate/reference/huffman.h"
 
 namespace quillmar {
 

@@ -1,4 +1,4 @@
-#include "inflate/bit_reader.h"
+#include "inflate/reference/bit_reader.h"
 
 namespace quillmar {
 

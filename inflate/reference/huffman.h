@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "inflate/bit_reader.h"
+#include "inflate/reference/bit_reader.h"
 #include "inflate/deflate_constants.h"
 
 namespace quillmar {

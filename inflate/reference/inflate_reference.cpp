@@ -1,10 +1,10 @@
-#include "inflate/inflate_reference.h"
+#include "inflate/reference/inflate_reference.h"
 
 #include <cstring>
 
-#include "inflate/bit_reader.h"
+#include "inflate/reference/bit_reader.h"
 #include "inflate/deflate_constants.h"
-#include "inflate/huffman.h"
+#include "inflate/reference/huffman.h"
 
 namespace quillmar {
 namespace {
