@@ -40,13 +40,20 @@ bool OpenOutputFile(const std::filesystem::path& target, OutputFile* output, std
 }
 
 bool CommitOutputFile(OutputFile* output, const std::vector<std::uint8_t>& bytes, bool executable, std::string* error) {
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), output->file) == bytes.size();
-  const int writeError = errno;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), output->file) != bytes.size()) {
+    *error = "cannot write " + Text(output->target) + ": " + ErrorText(errno);
+    AbandonOutputFile(output);
+    return false;
+  }
+  return FinishOutputFile(output, executable, error);
+}
+
+bool FinishOutputFile(OutputFile* output, bool executable, std::string* error) {
   const bool closed = std::fclose(output->file) == 0;
   const int closeError = errno;
   output->file = nullptr;
-  if (!written || !closed) {
-    *error = "cannot write " + Text(output->target) + ": " + ErrorText(!written ? writeError : closeError);
+  if (!closed) {
+    *error = "cannot write " + Text(output->target) + ": " + ErrorText(closeError);
     AbandonOutputFile(output);
     return false;
   }

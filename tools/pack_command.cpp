@@ -20,6 +20,9 @@
 #include "tools/pack_options.h"
 #include "tools/package_builder.h"
 #include "tools/runtime_tree.h"
+#include "tools/setup_writer.h"
+#include "tools/input_identity.h"
+#include "tools/tree_file.h"
 #include "tools/setup_inspection.h"
 #include "tools/stub_embedding.h"
 #include "tools/zlib_stream.h"
@@ -176,6 +179,12 @@ int Pack(const PackOptions& options, const std::filesystem::path& program) {
     if (!ReadWholeFile(options.icon, &embedOptions.icon, &error)) return Fail("cannot read the icon " + Text(options.icon) + ": " + error);
     if (!ParseIconFile(embedOptions.icon, &images, &error)) return Fail("the icon " + Text(options.icon) + " cannot be used: " + error);
   }
+  // Nothing the packer reads may be one of the names it writes.
+  std::filesystem::path partialOutput = options.output;
+  partialOutput += ".partial";
+  const std::vector<std::filesystem::path> outputs = {options.output, partialOutput};
+  const std::vector<PackInput> inputs = {{"the stub", stubPath}, {"the icon", options.icon}};
+  if (!CheckOutputsAreNotInputs(outputs, inputs, &error)) return Fail(error);
   OutputFile output;
   if (!OpenOutputFile(options.output, &output, &error)) return Fail(error);
 
@@ -186,6 +195,10 @@ int Pack(const PackOptions& options, const std::filesystem::path& program) {
     ReportRefusals(options, refusals);
     return 1;
   }
+  if (!CheckOutputsAreNotInTree({options.output}, tree, &error)) {
+    AbandonOutputFile(&output);
+    return Fail(error);
+  }
 
   std::vector<std::string> notes;
   if (!options.packageOnly) {
@@ -193,9 +206,9 @@ int Pack(const PackOptions& options, const std::filesystem::path& program) {
     for (const TreeEntry& entry : tree.entries) {
       if (entry.memberName != kInstallerFileName) continue;
       std::vector<std::uint8_t> installer;
-      if (!ReadWholeFile(entry.source, &installer, &error)) {
+      if (!ReadTreeEntry(entry, &installer, &error)) {
         AbandonOutputFile(&output);
-        return Fail("cannot read " + Text(entry.source) + ": " + error);
+        return Fail(error);
       }
       installerLevel = ImageExecutionLevel(installer);
     }
@@ -210,60 +223,27 @@ int Pack(const PackOptions& options, const std::filesystem::path& program) {
   }
 
   ProgressLine progress{!options.quiet && IsTerminal(stderr)};
-  std::vector<std::uint8_t> archive;
-  const std::size_t entryCount = tree.entries.size();
-  const bool built = BuildArchive(
-      tree, &archive,
-      [&](std::uint64_t done) {
-        progress.Show("reading " + std::to_string(entryCount) + " entries: " +
-                          Format("%.1f of %.1f MB", Megabytes(done), Megabytes(tree.fileBytes)),
-                      done == tree.fileBytes);
-      },
-      &error);
-  progress.End();
-  if (!built) {
-    AbandonOutputFile(&output);
-    return Fail(error);
-  }
-
-  CompressionSettings settings{options.best, options.threads};
-  std::vector<std::uint8_t> stream;
+  PackageStreamSettings settings;
+  settings.compression = CompressionSettings{options.best, options.threads};
   const Clock::time_point compressStart = Clock::now();
-  progress.Show("compressing " + Format("%.1f MB with ", Megabytes(archive.size()), 0) + ZlibStreamCompressorName(settings), true);
-  const bool compressed = CompressZlibStream(archive.data(), archive.size(), settings, &stream, &error, [&](std::uint64_t done) {
+  settings.progress = [&](std::uint64_t done) {
     const double seconds = SecondsSince(compressStart);
-    progress.Show(Format("compressing: %.1f of %.1f MB, %.1f MB/s", Megabytes(done), Megabytes(archive.size()),
-                         seconds > 0 ? Megabytes(done) / seconds : 0.0));
-  });
-  const double compressSeconds = SecondsSince(compressStart);
-  if (compressed) {
-    progress.Show(Format("compressing: %.1f of %.1f MB, %.1f MB/s", Megabytes(archive.size()), Megabytes(archive.size()),
-                         compressSeconds > 0 ? Megabytes(archive.size()) / compressSeconds : 0.0),
-                  true);
-  }
+    progress.Show("packing " + std::to_string(tree.entries.size()) + " entries: " +
+                      Format("%.1f of %.1f MB, %.1f MB/s", Megabytes(done), Megabytes(tree.archiveSize),
+                             seconds > 0 ? Megabytes(done) / seconds : 0.0),
+                  done == tree.archiveSize);
+  };
+  SetupWritten written;
+  const bool packed = WriteSetup(tree, options.packageOnly ? std::vector<std::uint8_t>() : stub, embedOptions, settings,
+                                 output.file, &written, &error);
   progress.End();
-  if (!compressed) {
+  const double compressSeconds = SecondsSince(compressStart);
+  if (!packed) {
     AbandonOutputFile(&output);
     return Fail(error);
   }
-  if (stream.size() > 0xFFFFFFFFull - kPackageHeaderSize) {
-    AbandonOutputFile(&output);
-    return Fail("the compressed package would be 4 GiB or more");
-  }
-  const std::vector<std::uint8_t> package = BuildPackage(stream, static_cast<std::uint32_t>(archive.size()));
-  std::vector<std::uint8_t> bytes;
-  if (options.packageOnly) {
-    bytes = package;
-  } else {
-    EmbedResult embedded;
-    if (!EmbedPackage(stub, package, embedOptions, &embedded, &error)) {
-      AbandonOutputFile(&output);
-      return Fail(Text(stubPath) + ": " + error);
-    }
-    notes.insert(notes.end(), embedded.notes.begin(), embedded.notes.end());
-    bytes = std::move(embedded.image);
-  }
-  if (!CommitOutputFile(&output, bytes, !options.packageOnly, &error)) return Fail(error);
+  notes.insert(notes.end(), written.notes.begin(), written.notes.end());
+  if (!FinishOutputFile(&output, !options.packageOnly, &error)) return Fail(error);
 
   if (!options.quiet) {
     for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
@@ -271,11 +251,11 @@ int Pack(const PackOptions& options, const std::filesystem::path& program) {
     std::printf("packed %llu files, %llu directories into %s (%llu bytes): raw %.1f MB, packed %.1f MB (%.1f %%), "
                 "%s, %.1f s (%.1f MB/s)%s\n",
                 static_cast<unsigned long long>(tree.fileCount), static_cast<unsigned long long>(directories),
-                Text(options.output).c_str(), static_cast<unsigned long long>(bytes.size()), Megabytes(archive.size()),
-                Megabytes(package.size()),
-                archive.empty() ? 0.0 : 100.0 * static_cast<double>(package.size()) / static_cast<double>(archive.size()),
-                ZlibStreamCompressorName(settings).c_str(), SecondsSince(start),
-                compressSeconds > 0 ? Megabytes(archive.size()) / compressSeconds : 0.0,
+                Text(options.output).c_str(), static_cast<unsigned long long>(written.fileSize), Megabytes(written.archiveSize),
+                Megabytes(written.packageSize),
+                written.archiveSize == 0 ? 0.0 : 100.0 * static_cast<double>(written.packageSize) / static_cast<double>(written.archiveSize),
+                ZlibStreamCompressorName(settings.compression).c_str(), SecondsSince(start),
+                compressSeconds > 0 ? Megabytes(written.archiveSize) / compressSeconds : 0.0,
                 embedOptions.executionLevel == kRequireAdministrator ? ", asks for administrator rights"
                 : embedOptions.executionLevel == kHighestAvailable ? ", asks for the highest available rights"
                                                                    : "");

@@ -84,6 +84,7 @@ void WalkDirectory(Walk& walk, const std::filesystem::path& directory, const std
       continue;
     }
 
+    entry.identity = QueryFileIdentity(child, false);
     walk.tree->archiveSize += TarMemberSpan(entry.memberName, entry.size);
     if (entry.isDirectory) {
       walk.tree->entries.push_back(entry);
