@@ -21,6 +21,7 @@
 #include "tools/package_builder.h"
 #include "tools/runtime_tree.h"
 #include "tools/setup_writer.h"
+#include "tools/depfile.h"
 #include "tools/input_identity.h"
 #include "tools/tree_file.h"
 #include "tools/setup_inspection.h"
@@ -182,7 +183,8 @@ int Pack(const PackOptions& options, const std::filesystem::path& program) {
   // Nothing the packer reads may be one of the names it writes.
   std::filesystem::path partialOutput = options.output;
   partialOutput += ".partial";
-  const std::vector<std::filesystem::path> outputs = {options.output, partialOutput};
+  std::vector<std::filesystem::path> outputs = {options.output, partialOutput};
+  if (!options.depfile.empty()) outputs.insert(outputs.end(), {options.depfile, std::filesystem::path(options.depfile) += ".partial"});
   const std::vector<PackInput> inputs = {{"the stub", stubPath}, {"the icon", options.icon}};
   if (!CheckOutputsAreNotInputs(outputs, inputs, &error)) return Fail(error);
   OutputFile output;
@@ -195,7 +197,7 @@ int Pack(const PackOptions& options, const std::filesystem::path& program) {
     ReportRefusals(options, refusals);
     return 1;
   }
-  if (!CheckOutputsAreNotInTree({options.output}, tree, &error)) {
+  if (!CheckOutputsAreNotInTree({options.output, options.depfile}, tree, &error)) {
     AbandonOutputFile(&output);
     return Fail(error);
   }
@@ -244,6 +246,10 @@ int Pack(const PackOptions& options, const std::filesystem::path& program) {
   }
   notes.insert(notes.end(), written.notes.begin(), written.notes.end());
   if (!FinishOutputFile(&output, !options.packageOnly, &error)) return Fail(error);
+  if (!options.depfile.empty() &&
+      !WriteDepfile(options.depfile, DepfileText(options.output, options.runtimeDirectory, tree), &error)) {
+    return Fail(error);
+  }
 
   if (!options.quiet) {
     for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());

@@ -20,7 +20,8 @@ std::filesystem::path PathOf(const std::string& text) { return std::filesystem::
 // Options that take a value, given as "--name VALUE" or "--name=VALUE" ("-o" also "-o=VALUE").
 const std::set<std::string>& ValueOptions() {
   static const std::set<std::string> options = {"-o",     "--output",       "--package-only", "--stub", "--icon",
-                                                "--version-info", "--threads", "--list",         "--extract"};
+                                                "--version-info", "--threads", "--list",         "--extract",
+                                                "--depfile"};
   return options;
 }
 
@@ -72,6 +73,9 @@ std::string PackHelpText() {
          "                          OriginalFilename (FileVersion and ProductVersion: up to four numbers a.b.c.d)\n"
          "  --best                  one thread, libdeflate's strongest level: a little smaller, much slower\n"
          "  --threads N             compress on N threads (default: one per core); the output is the same\n"
+         "  --depfile FILE          after packing, write FILE naming the tree's files and directories\n"
+         "                          (Makefile syntax, as a build tool's DEPFILE), so a build repacks when\n"
+         "                          a file or directory is added, removed, renamed or changed\n"
          "  --quiet                 print errors only\n"
          "  --list SETUP.exe        show the package header and every entry of a setup exe\n"
          "  --extract SETUP.exe DIR unpack a setup exe's tree into the new or empty directory DIR, with the\n"
@@ -133,6 +137,8 @@ bool ParsePackOptions(const std::vector<std::filesystem::path>& arguments, PackO
       options->stub = PathOf(*value);
     } else if (canonical == "--icon") {
       options->icon = PathOf(*value);
+    } else if (canonical == "--depfile") {
+      options->depfile = PathOf(*value);
     } else if (canonical == "--version-info") {
       const std::size_t split = value->find('=');
       const std::string key = value->substr(0, split);
