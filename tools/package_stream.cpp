@@ -24,7 +24,7 @@ namespace quillmar {
 namespace {
 
 constexpr std::size_t kDictionarySize = 32768;  // the DEFLATE window a chunk may be primed with
-constexpr std::size_t kChunksPerThread = 2;     // filled chunks held per compression thread
+constexpr std::size_t kChunksAhead = 4;  // chunks held besides one per compression thread
 constexpr std::uint8_t kZlibHeader[2] = {0x78, 0xDA};  // as CompressZlibStream writes it
 
 // One chunk of the archive on its way from the reader to the file.
@@ -34,6 +34,7 @@ struct Chunk {
   std::vector<std::uint8_t> deflate;   // the compressed chunk, once `compressed`
   uLong adler = 0;                     // Adler-32 of the chunk alone
   bool compressed = false;             // set by the compression thread that took it
+  std::size_t size = 0;                // the chunk's archive bytes, once `compressed`
 };
 
 // What the reader, the compression threads and the writer share; guarded by `mutex`.
@@ -98,7 +99,10 @@ struct ChunkFiller {
     const std::size_t keep = std::min(kDictionarySize, current->bytes.size());
     tail.assign(current->bytes.end() - static_cast<std::ptrdiff_t>(keep), current->bytes.end());
     std::lock_guard<std::mutex> lock(pipeline->mutex);
-    if (!pipeline->compress) current->compressed = true;
+    if (!pipeline->compress) {
+      current->compressed = true;
+      current->size = used;
+    }
     pipeline->filled.emplace(nextIndex, std::move(current));
     if (pipeline->compress) pipeline->waiting.push_back(nextIndex);
     ++nextIndex;
@@ -203,6 +207,9 @@ void CompressChunks(Pipeline& pipeline, std::size_t chunkCount) {
     std::string why;
     const bool ok = CompressChunk(data, size, chunk->dictionary, index + 1 == chunkCount, &chunk->deflate, &why);
     chunk->adler = adler32(adler32(0, nullptr, 0), data, static_cast<uInt>(size));
+    chunk->deflate.shrink_to_fit();  // the compressor sized it for the worst case
+    std::vector<std::uint8_t>().swap(chunk->bytes);  // the writer needs only the compressed bytes and the size
+    chunk->size = size;
     lock.lock();
     if (!ok) {
       if (!pipeline.failed) pipeline.error = why;
@@ -269,7 +276,7 @@ bool WritePackageStream(const RuntimeTree& tree, std::FILE* file, const PackageS
 
   Pipeline pipeline;
   pipeline.compress = !best;
-  pipeline.limit = best ? 4 : threads * kChunksPerThread + 2;
+  pipeline.limit = best ? kChunksAhead : threads + kChunksAhead;
   ChunkFiller filler;
   filler.pipeline = &pipeline;
   filler.chunkCount = chunkCount;
@@ -305,7 +312,7 @@ bool WritePackageStream(const RuntimeTree& tree, std::FILE* file, const PackageS
       chunk = std::move(pipeline.filled.at(index));
       pipeline.filled.erase(index);
     }
-    const std::size_t size = chunk->bytes.size() - chunk->dictionary;
+    const std::size_t size = chunk->size;
     if (best) {
       whole.insert(whole.end(), chunk->bytes.begin() + static_cast<std::ptrdiff_t>(chunk->dictionary), chunk->bytes.end());
     } else {

@@ -1,7 +1,8 @@
 // The package written straight into the output file while the tree is read: one thread reads
 // the tree's files in archive order into chunks of the tar archive, the compression threads
 // deflate the chunks as they fill, and the calling thread writes the compressed chunks in order.
-// At most a few chunks per thread are held at any time, so memory does not grow with the tree.
+// At most one chunk per compression thread and a few more are held at any time, so memory does
+// not grow with the tree.
 // The chunks are the ones CompressZlibStream cuts (kCompressionChunkSize bytes of the archive),
 // so the bytes are the same as compressing the whole archive at once, for any thread count.
 #pragma once
