@@ -43,8 +43,11 @@ std::string Escaped(const std::filesystem::path& path) {
 }  // namespace
 
 std::string DepfileText(const std::filesystem::path& target, const std::filesystem::path& root, const RuntimeTree& tree) {
+  // Named from the root as given, whatever form the listing used to reach the files.
   std::vector<std::string> dependencies = {Escaped(root)};
-  for (const TreeEntry& entry : tree.entries) dependencies.push_back(Escaped(entry.source));
+  for (const TreeEntry& entry : tree.entries) {
+    dependencies.push_back(Escaped(root / std::filesystem::path(std::u8string(entry.memberName.begin(), entry.memberName.end()))));
+  }
   std::string text = Escaped(target) + ":";
   for (const std::string& dependency : dependencies) text += " \\\n  " + dependency;
   text += "\n";

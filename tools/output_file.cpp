@@ -25,7 +25,7 @@ bool OpenOutputFile(const std::filesystem::path& target, OutputFile* output, std
     return false;
   }
   std::error_code ignored;
-  std::filesystem::remove(output->partial, ignored);
+  std::filesystem::remove(HostLongPath(output->partial), ignored);
   output->file = OpenHostFile(output->partial, "wb");
   if (output->file == nullptr) {
     const int reason = errno;
@@ -60,7 +60,7 @@ bool FinishOutputFile(OutputFile* output, bool executable, std::string* error) {
   std::error_code result;
   if (executable) {
     using std::filesystem::perms;
-    std::filesystem::permissions(output->partial,
+    std::filesystem::permissions(HostLongPath(output->partial),
                                  perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec,
                                  result);
     if (result) {
@@ -69,7 +69,7 @@ bool FinishOutputFile(OutputFile* output, bool executable, std::string* error) {
       return false;
     }
   }
-  std::filesystem::rename(output->partial, output->target, result);
+  std::filesystem::rename(HostLongPath(output->partial), HostLongPath(output->target), result);
   if (result) {
     *error = "cannot write " + Text(output->target) + ": " + result.message();
     AbandonOutputFile(output);
@@ -83,7 +83,7 @@ void AbandonOutputFile(OutputFile* output) {
   output->file = nullptr;
   if (!output->partial.empty()) {
     std::error_code ignored;
-    std::filesystem::remove(output->partial, ignored);
+    std::filesystem::remove(HostLongPath(output->partial), ignored);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace quillmar {
 
@@ -25,6 +26,28 @@ struct FileIdentity {
 // the link itself (lstat / FILE_FLAG_OPEN_REPARSE_POINT). `known` stays false when nothing is
 // there or the name cannot be examined.
 FileIdentity QueryFileIdentity(const std::filesystem::path& path, bool followLinks);
+
+// What a directory entry is, the entry itself (a link is not followed).
+enum class TreeNodeKind {
+  kDirectory,
+  kRegular,
+  kLink,     // a symbolic link; on Windows any reparse point (junction, mount point, ...)
+  kSpecial,  // a device, pipe or socket
+};
+
+// One entry of a listed directory.
+struct TreeChild {
+  std::filesystem::path path;  // the directory's path joined with `name`
+  std::filesystem::path name;  // the entry's own name
+  TreeNodeKind kind;
+  std::uint64_t size;          // a regular file's length; 0 otherwise
+  FileIdentity identity;       // the entry itself
+};
+
+// The entries of `directory` without "." and "..", in the system's order: opendir/readdir with
+// lstat, or FindFirstFileW/FindNextFileW in the \\?\ form (so long paths work) with the identity
+// of each entry. False with `error` set when the directory cannot be listed.
+bool ListTreeDirectory(const std::filesystem::path& directory, std::vector<TreeChild>* children, std::string* error);
 
 // One open tree file.
 struct TreeFile {

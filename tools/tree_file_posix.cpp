@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,46 @@ FileIdentity QueryFileIdentity(const std::filesystem::path& path, bool followLin
   struct stat status;
   const int result = followLinks ? stat(path.c_str(), &status) : lstat(path.c_str(), &status);
   return result == 0 ? IdentityOf(status) : FileIdentity{};
+}
+
+bool ListTreeDirectory(const std::filesystem::path& directory, std::vector<TreeChild>* children, std::string* error) {
+  children->clear();
+  DIR* listing = opendir(directory.c_str());
+  if (listing == nullptr) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  while (true) {
+    errno = 0;
+    const dirent* entry = readdir(listing);
+    if (entry == nullptr) break;
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    TreeChild child{directory / name, name, TreeNodeKind::kSpecial, 0, {}};
+    struct stat status;
+    if (lstat(child.path.c_str(), &status) != 0) {
+      *error = std::string("cannot examine ") + name + ": " + std::strerror(errno);
+      closedir(listing);
+      return false;
+    }
+    child.identity = IdentityOf(status);
+    if (S_ISLNK(status.st_mode)) {
+      child.kind = TreeNodeKind::kLink;
+    } else if (S_ISDIR(status.st_mode)) {
+      child.kind = TreeNodeKind::kDirectory;
+    } else if (S_ISREG(status.st_mode)) {
+      child.kind = TreeNodeKind::kRegular;
+      child.size = static_cast<std::uint64_t>(status.st_size);
+    }
+    children->push_back(std::move(child));
+  }
+  const int reason = errno;
+  closedir(listing);
+  if (reason != 0) {
+    *error = std::strerror(reason);
+    return false;
+  }
+  return true;
 }
 
 bool OpenTreeFile(const std::filesystem::path& path, const FileIdentity& listed, std::uint64_t listedSize, TreeFile* file,

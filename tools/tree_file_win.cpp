@@ -32,6 +32,38 @@ FileIdentity QueryFileIdentity(const std::filesystem::path& path, bool followLin
   return ok ? IdentityOf(information) : FileIdentity{};
 }
 
+bool ListTreeDirectory(const std::filesystem::path& directory, std::vector<TreeChild>* children, std::string* error) {
+  children->clear();
+  const std::wstring pattern = LongPathForm(directory) + L"\\*";
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    *error = SystemErrorText(GetLastError());
+    return false;
+  }
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    TreeChild child{directory / name, name, TreeNodeKind::kRegular, 0, {}};
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      child.kind = TreeNodeKind::kLink;
+    } else if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      child.kind = TreeNodeKind::kDirectory;
+    } else {
+      child.size = (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    }
+    child.identity = QueryFileIdentity(child.path, false);
+    children->push_back(std::move(child));
+  } while (FindNextFileW(search, &found) != 0);
+  const DWORD reason = GetLastError();
+  FindClose(search);
+  if (reason != ERROR_NO_MORE_FILES) {
+    *error = SystemErrorText(reason);
+    return false;
+  }
+  return true;
+}
+
 bool OpenTreeFile(const std::filesystem::path& path, const FileIdentity& listed, std::uint64_t listedSize, TreeFile* file,
                   std::string* error) {
   const HANDLE handle = CreateFileW(LongPathForm(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
