@@ -11,6 +11,7 @@
 
 #include "tests/packer/temp_tree.h"
 #include "tools/host_io.h"
+#include "tools/input_identity.h"
 #include "tools/package_stream.h"
 
 namespace quillmar {
@@ -49,6 +50,23 @@ TEST(InputSwapTest, SwappedFileIsRefusedWithoutHanging) {
     std::fclose(out);
     EXPECT_EQ(error.rfind(c.reason, 0), 0u) << c.what << ": " << error;
   }
+}
+
+}  // namespace
+}  // namespace quillmar
+
+namespace quillmar {
+namespace {
+
+// An output name that is a symbolic link to an input is refused too: the name itself and the
+// link's target both count as written.
+TEST(OutputLinkTest, LinkToAnInputIsRefused) {
+  TempTree tree;
+  tree.Write("kit/stub.exe", "MZ stub");
+  std::filesystem::create_symlink(tree.At("kit/stub.exe"), tree.At("Setup.exe"));
+  std::string error;
+  EXPECT_FALSE(CheckOutputsAreNotInputs({tree.At("Setup.exe")}, {{"the stub", tree.At("kit/stub.exe")}}, &error));
+  EXPECT_NE(error.find("is the stub "), std::string::npos) << error;
 }
 
 }  // namespace
