@@ -3,7 +3,8 @@
 #                        [VERSION_INFO <KEY=VALUE>...] [PACK_OPTIONS <packer options>...]
 #                        [SIGN_COMMAND <command> <arguments>...] [DEPENDS <targets or files...>])
 #
-# Packs the runtime directory <dir> (with QuillmarInstaller.exe at its root) into a copy of the
+# Packs the runtime directory <dir> (with QuillmarInstaller.exe at its root; a relative <dir> is
+# taken from the current source directory) into a copy of the
 # bootstrap stub at build time, giving ${CMAKE_CURRENT_BINARY_DIR}/<file.exe>; the target <name>
 # builds it. REQUIRE_ADMIN and AS_INVOKER override the execution level that the packer takes
 # from the installer's own manifest; ICON and VERSION_INFO brand the setup (quillmar-pack --help);
@@ -179,9 +180,11 @@ function(quillmar_add_bootstrap)
     endif()
     set(tree_dependency ${tree_stamp})
     # Made once the directory is read whole, when it is known which of DEPENDS are targets.
-    cmake_language(EVAL CODE "
-      cmake_language(DEFER CALL _quillmar_add_tree_listing [[${ARG_TARGET}]] [[${runtime_dir}]] [[${tree_stamp}]]
-                     [[${ARG_RUNTIME_DIR}]] ${ARG_DEPENDS})")
+    set(deferred_arguments)
+    foreach(argument IN ITEMS "${ARG_TARGET}" "${runtime_dir}" "${tree_stamp}" "${ARG_RUNTIME_DIR}" ${ARG_DEPENDS})
+      string(APPEND deferred_arguments " [==[${argument}]==]")
+    endforeach()
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _quillmar_add_tree_listing ${deferred_arguments})")
     set(ARG_DEPENDS)  # the listing target waits for them; the packing rule needs only the listing
   endif()
   get_filename_component(packed_dir ${packed} DIRECTORY)
