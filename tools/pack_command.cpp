@@ -23,7 +23,6 @@
 #include "tools/setup_writer.h"
 #include "tools/depfile.h"
 #include "tools/input_identity.h"
-#include "tools/tree_file.h"
 #include "tools/setup_inspection.h"
 #include "tools/stub_embedding.h"
 #include "tools/zlib_stream.h"
