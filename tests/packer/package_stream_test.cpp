@@ -11,6 +11,7 @@
 #include "tests/packer/temp_tree.h"
 #include "tools/host_io.h"
 #include "tools/package_builder.h"
+#include "tools/pe_image.h"
 #include "tools/zlib_stream.h"
 
 namespace quillmar {
@@ -94,6 +95,24 @@ TEST_F(PackageStreamTest, InsideTheStubSameBytesAsEmbedding) {
   SetupWritten written;
   EXPECT_EQ(Streamed(stub, CompressionSettings{false, 4}, &written), embedded.image);
   EXPECT_EQ(written.fileSize, embedded.image.size());
+}
+
+// The checksum taken in pieces around the package (whose length may be odd, which shifts every
+// later byte between the low and the high half of a word) is the whole file's checksum.
+TEST(PieceChecksumTest, EmbeddedPackagesOfAnyLengthCarryTheWholeFilesChecksum) {
+  const std::vector<std::uint8_t> stub = ReadBytes(QUILLMAR_TEST_STUB);
+  if (stub.empty()) GTEST_SKIP() << "no stub at " << QUILLMAR_TEST_STUB << " (built by the windows preset)";
+  for (const std::size_t size : {0u, 1u, 2u, 3u, 1001u, 70000u}) {
+    std::vector<std::uint8_t> package(size);
+    for (std::size_t i = 0; i < size; ++i) package[i] = static_cast<std::uint8_t>(i * 131 + 7);
+    EmbedResult embedded;
+    std::string error;
+    ASSERT_TRUE(EmbedPackage(stub, package, EmbedOptions{}, &embedded, &error)) << error;
+    PeImage image;
+    ASSERT_TRUE(ParsePeImage(embedded.image, &image, &error)) << error;
+    EXPECT_EQ(ReadU32(embedded.image, ChecksumOffset(image)), ComputePeChecksum(embedded.image, ChecksumOffset(image)))
+        << size << " bytes";
+  }
 }
 
 // A tree file that is not as listed stops the stream with its name and the reason.
