@@ -23,6 +23,7 @@
 #include "tools/setup_writer.h"
 #include "tools/depfile.h"
 #include "tools/input_identity.h"
+#include "tools/tree_file.h"
 #include "tools/setup_inspection.h"
 #include "tools/stub_embedding.h"
 #include "tools/zlib_stream.h"
@@ -202,12 +203,15 @@ int Pack(const PackOptions& options, const std::filesystem::path& program) {
   }
 
   std::vector<std::string> notes;
+  HeldTreeFile installerFile;  // read for its manifest, then packed from the same handle
+  const TreeEntry* installerEntry = nullptr;
   if (!options.packageOnly) {
     std::string installerLevel;
     for (const TreeEntry& entry : tree.entries) {
       if (entry.memberName != kInstallerFileName) continue;
       std::vector<std::uint8_t> installer;
-      if (!ReadTreeEntry(entry, &installer, &error)) {
+      installerEntry = &entry;
+      if (!ReadTreeEntry(entry, &installer, &installerFile, &error)) {
         AbandonOutputFile(&output);
         return Fail(error);
       }
@@ -226,6 +230,8 @@ int Pack(const PackOptions& options, const std::filesystem::path& program) {
   ProgressLine progress{!options.quiet && IsTerminal(stderr)};
   PackageStreamSettings settings;
   settings.compression = CompressionSettings{options.best, options.threads};
+  settings.openEntry = installerEntry;
+  settings.openFile = installerFile.file;
   const Clock::time_point compressStart = Clock::now();
   settings.progress = [&](std::uint64_t done) {
     const double seconds = SecondsSince(compressStart);

@@ -132,10 +132,11 @@ struct ChunkFiller {
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 // Reads one file of the tree into the archive through its one handle.
-bool AppendFile(ChunkFiller& filler, const TreeEntry& entry, std::string* error) {
-  TreeFile file;
+bool AppendFile(ChunkFiller& filler, const TreeEntry& entry, const PackageStreamSettings& settings, std::string* error) {
+  const bool opened = &entry == settings.openEntry;
+  TreeFile file = opened ? settings.openFile : TreeFile{};
   std::string why;
-  if (!OpenTreeFile(entry.source, entry.identity, entry.size, &file, &why)) {
+  if (!opened && !OpenTreeFile(entry.source, entry.identity, entry.size, &file, &why)) {
     *error = Quoted(entry.memberName) + ": " + why;
     return false;
   }
@@ -167,12 +168,12 @@ bool AppendFile(ChunkFiller& filler, const TreeEntry& entry, std::string* error)
       ok = false;
     }
   }
-  CloseTreeFile(&file);
+  if (!opened) CloseTreeFile(&file);
   return ok;
 }
 
 // The reader thread: the archive in order, headers, data, padding and the end blocks.
-void ReadArchive(const RuntimeTree& tree, ChunkFiller& filler, Pipeline& pipeline) {
+void ReadArchive(const RuntimeTree& tree, const PackageStreamSettings& settings, ChunkFiller& filler, Pipeline& pipeline) {
   std::vector<std::uint8_t> headers;
   std::string error;
   for (const TreeEntry& entry : tree.entries) {
@@ -181,7 +182,7 @@ void ReadArchive(const RuntimeTree& tree, ChunkFiller& filler, Pipeline& pipelin
                                                             entry.isDirectory ? kTarTypeDirectory : kTarTypeRegular, headers.data());
     if (!filler.Append(headers.data(), static_cast<std::size_t>(headerBytes))) return;
     if (entry.isDirectory || entry.size == 0) continue;
-    if (!AppendFile(filler, entry, &error)) {
+    if (!AppendFile(filler, entry, settings, &error)) {
       pipeline.Fail(error);
       return;
     }
@@ -244,25 +245,24 @@ void PutLittleEndian32(std::uint8_t* out, std::uint32_t value) {
 
 }  // namespace
 
-bool ReadTreeEntry(const TreeEntry& entry, std::vector<std::uint8_t>* bytes, std::string* error) {
-  TreeFile file;
+bool ReadTreeEntry(const TreeEntry& entry, std::vector<std::uint8_t>* bytes, HeldTreeFile* held, std::string* error) {
+  CloseTreeFile(&held->file);
   std::string why;
-  if (!OpenTreeFile(entry.source, entry.identity, entry.size, &file, &why)) {
+  if (!OpenTreeFile(entry.source, entry.identity, entry.size, &held->file, &why)) {
     *error = Quoted(entry.memberName) + ": " + why;
     return false;
   }
   bytes->assign(static_cast<std::size_t>(entry.size), 0);
   std::uint64_t offset = 0;
   while (offset < entry.size) {
-    const std::int64_t got = ReadTreeFile(file, offset, bytes->data() + offset, static_cast<std::size_t>(entry.size - offset), &why);
+    const std::int64_t got = ReadTreeFile(held->file, offset, bytes->data() + offset, static_cast<std::size_t>(entry.size - offset), &why);
     if (got <= 0) {
       *error = Quoted(entry.memberName) + ": " + (got < 0 ? why : "changed size since it was listed");
-      CloseTreeFile(&file);
+      CloseTreeFile(&held->file);
       return false;
     }
     offset += static_cast<std::uint64_t>(got);
   }
-  CloseTreeFile(&file);
   return true;
 }
 
@@ -287,7 +287,7 @@ bool WritePackageStream(const RuntimeTree& tree, std::FILE* file, const PackageS
     return false;
   }
   std::thread reader([&] {
-    ReadArchive(tree, filler, pipeline);
+    ReadArchive(tree, settings, filler, pipeline);
     std::lock_guard<std::mutex> lock(pipeline.mutex);
     pipeline.readerDone = true;
     pipeline.changed.notify_all();

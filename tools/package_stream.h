@@ -23,6 +23,8 @@ struct PackageStreamSettings {
   std::uint64_t fileOffset = 0;  // where the package (its 16-byte header first) goes in the file
   std::size_t checksumOffset = SIZE_MAX;  // the PE CheckSum field's file offset, for the checksum words
   std::function<void(std::uint64_t)> progress;  // archive bytes written so far, called now and then
+  const TreeEntry* openEntry = nullptr;  // an entry whose file is open already (read before), or null
+  TreeFile openFile;                     // its handle, read from here instead of opening it again
 };
 
 struct PackageStreamResult {
@@ -31,9 +33,10 @@ struct PackageStreamResult {
   std::uint64_t checksumWords = 0;  // PeChecksumWords of the package's bytes at their file offsets
 };
 
-// Reads one listed file of the tree whole, through OpenTreeFile. False with `error` set
-// ("\"NAME\": reason") when it is refused or cannot be read.
-bool ReadTreeEntry(const TreeEntry& entry, std::vector<std::uint8_t>* bytes, std::string* error);
+// Reads one listed file of the tree whole, through OpenTreeFile, and leaves it open in `held`
+// (so the package is made from the same file). False with `error` set ("\"NAME\": reason")
+// when it is refused or cannot be read.
+bool ReadTreeEntry(const TreeEntry& entry, std::vector<std::uint8_t>* bytes, HeldTreeFile* held, std::string* error);
 
 // Writes the package of `tree` into `file` at settings.fileOffset: the zlib stream of the tar
 // archive behind a 16-byte header that is written last. Each file is read through

@@ -71,4 +71,13 @@ std::int64_t ReadTreeFile(const TreeFile& file, std::uint64_t offset, std::uint8
 // Closes the handle; nothing when it is closed already.
 void CloseTreeFile(TreeFile* file);
 
+// A tree file kept open across steps, closed when it goes out of scope.
+struct HeldTreeFile {
+  TreeFile file;
+  HeldTreeFile() = default;
+  HeldTreeFile(const HeldTreeFile&) = delete;
+  HeldTreeFile& operator=(const HeldTreeFile&) = delete;
+  ~HeldTreeFile() { CloseTreeFile(&file); }
+};
+
 }  // namespace quillmar
