@@ -11,8 +11,16 @@
 
 namespace quillmar {
 
-// fopen / _wfopen of `path` with `mode` ("rb", "wbx", ...). Null with errno set on failure.
+// fopen / _wfopen of `path` with `mode` ("rb", "wbx", ...); on Windows in the \\?\ form, so
+// long paths work. Null with errno set on failure.
 std::FILE* OpenHostFile(const std::filesystem::path& path, const char* mode);
+
+// `path` as the file system calls take it whatever its length: on Windows in the \\?\ form
+// (absolute, '\' separated), on POSIX as it is.
+std::filesystem::path HostLongPath(const std::filesystem::path& path);
+
+// Moves `stream` to byte `offset` from its start (fseeko / _fseeki64). False on failure.
+bool SeekHostFile(std::FILE* stream, std::uint64_t offset);
 
 // Whether `stream` is an interactive terminal (isatty / _isatty).
 bool IsTerminal(std::FILE* stream);

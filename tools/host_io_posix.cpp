@@ -10,6 +10,10 @@ namespace quillmar {
 
 std::FILE* OpenHostFile(const std::filesystem::path& path, const char* mode) { return std::fopen(path.c_str(), mode); }
 
+std::filesystem::path HostLongPath(const std::filesystem::path& path) { return path; }
+
+bool SeekHostFile(std::FILE* stream, std::uint64_t offset) { return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0; }
+
 bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 
 std::filesystem::path ThisProgramPath(const std::filesystem::path& fallback) {

@@ -5,13 +5,18 @@
 #include <cstring>
 
 #include "tools/host_io.h"
+#include "tools/long_path_win.h"
 
 namespace quillmar {
 
 std::FILE* OpenHostFile(const std::filesystem::path& path, const char* mode) {
   std::wstring wideMode(mode, mode + std::strlen(mode));
-  return _wfopen(path.c_str(), wideMode.c_str());
+  return _wfopen(LongPathForm(path).c_str(), wideMode.c_str());
 }
+
+std::filesystem::path HostLongPath(const std::filesystem::path& path) { return std::filesystem::path(LongPathForm(path)); }
+
+bool SeekHostFile(std::FILE* stream, std::uint64_t offset) { return _fseeki64(stream, static_cast<__int64>(offset), SEEK_SET) == 0; }
 
 bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 

@@ -25,7 +25,7 @@ bool OpenOutputFile(const std::filesystem::path& target, OutputFile* output, std
     return false;
   }
   std::error_code ignored;
-  std::filesystem::remove(output->partial, ignored);
+  std::filesystem::remove(HostLongPath(output->partial), ignored);
   output->file = OpenHostFile(output->partial, "wb");
   if (output->file == nullptr) {
     const int reason = errno;
@@ -40,20 +40,27 @@ bool OpenOutputFile(const std::filesystem::path& target, OutputFile* output, std
 }
 
 bool CommitOutputFile(OutputFile* output, const std::vector<std::uint8_t>& bytes, bool executable, std::string* error) {
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), output->file) == bytes.size();
-  const int writeError = errno;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), output->file) != bytes.size()) {
+    *error = "cannot write " + Text(output->target) + ": " + ErrorText(errno);
+    AbandonOutputFile(output);
+    return false;
+  }
+  return FinishOutputFile(output, executable, error);
+}
+
+bool FinishOutputFile(OutputFile* output, bool executable, std::string* error) {
   const bool closed = std::fclose(output->file) == 0;
   const int closeError = errno;
   output->file = nullptr;
-  if (!written || !closed) {
-    *error = "cannot write " + Text(output->target) + ": " + ErrorText(!written ? writeError : closeError);
+  if (!closed) {
+    *error = "cannot write " + Text(output->target) + ": " + ErrorText(closeError);
     AbandonOutputFile(output);
     return false;
   }
   std::error_code result;
   if (executable) {
     using std::filesystem::perms;
-    std::filesystem::permissions(output->partial,
+    std::filesystem::permissions(HostLongPath(output->partial),
                                  perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec,
                                  result);
     if (result) {
@@ -62,7 +69,7 @@ bool CommitOutputFile(OutputFile* output, const std::vector<std::uint8_t>& bytes
       return false;
     }
   }
-  std::filesystem::rename(output->partial, output->target, result);
+  std::filesystem::rename(HostLongPath(output->partial), HostLongPath(output->target), result);
   if (result) {
     *error = "cannot write " + Text(output->target) + ": " + result.message();
     AbandonOutputFile(output);
@@ -76,7 +83,7 @@ void AbandonOutputFile(OutputFile* output) {
   output->file = nullptr;
   if (!output->partial.empty()) {
     std::error_code ignored;
-    std::filesystem::remove(output->partial, ignored);
+    std::filesystem::remove(HostLongPath(output->partial), ignored);
   }
 }
 

@@ -27,6 +27,10 @@ bool OpenOutputFile(const std::filesystem::path& target, OutputFile* output, std
 // target and the reason.
 bool CommitOutputFile(OutputFile* output, const std::vector<std::uint8_t>& bytes, bool executable, std::string* error);
 
+// The same for bytes already written through `file` (at any offsets): closes, makes executable
+// and renames it.
+bool FinishOutputFile(OutputFile* output, bool executable, std::string* error);
+
 // Closes and removes the partial file; for every path that does not commit.
 void AbandonOutputFile(OutputFile* output);
 

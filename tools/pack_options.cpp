@@ -23,7 +23,8 @@ std::filesystem::path PathOf(const std::string& text) { return std::filesystem::
 const std::set<std::string>& ValueOptions() {
   static const std::set<std::string> options = {"-o",     "--output",       "--package-only", "--stub", "--icon",
                                                 "--version-info", "--threads", "--list",         "--extract", "--verify",
-                                                "--texts", "--silent-when", "--version-language"};
+                                                "--texts", "--silent-when", "--version-language",
+                                                "--depfile"};
   return options;
 }
 
@@ -89,6 +90,9 @@ std::string PackHelpText() {
          "                          no box; repeatable, e.g. --silent-when /S --silent-when /quiet\n"
          "  --best                  one thread, libdeflate's strongest level: a little smaller, much slower\n"
          "  --threads N             compress on N threads (default: one per core); the output is the same\n"
+         "  --depfile FILE          after packing, write FILE naming the tree's files and directories\n"
+         "                          (Makefile syntax, as a build tool's DEPFILE), so a build repacks when\n"
+         "                          a file or directory is added, removed, renamed or changed\n"
          "  --quiet                 print errors and warnings only\n"
          "  --list SETUP.exe        show the package header and every entry of a setup exe\n"
          "  --verify SETUP.exe      check a setup exe silently: exit 0 when the bootstrap would unpack it, else 1\n"
@@ -156,6 +160,8 @@ bool ParsePackOptions(const std::vector<std::filesystem::path>& arguments, PackO
       options->stub = PathOf(*value);
     } else if (canonical == "--icon") {
       options->icon = PathOf(*value);
+    } else if (canonical == "--depfile") {
+      options->depfile = PathOf(*value);
     } else if (canonical == "--version-info") {
       const std::size_t split = value->find('=');
       const std::string key = value->substr(0, split);

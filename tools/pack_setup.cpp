@@ -13,10 +13,14 @@
 #include "tools/manifest_execution_level.h"
 #include "tools/name_display.h"
 #include "tools/output_file.h"
+#include "tools/depfile.h"
+#include "tools/input_identity.h"
 #include "tools/package_builder.h"
 #include "tools/publisher_options.h"
 #include "tools/runtime_tree.h"
+#include "tools/setup_writer.h"
 #include "tools/stub_embedding.h"
+#include "tools/tree_file.h"
 #include "tools/zlib_stream.h"
 
 namespace quillmar {
@@ -187,6 +191,14 @@ int PackSetup(const PackOptions& options, const std::filesystem::path& program) 
     if (!ReadWholeFile(options.icon, &embedOptions.icon, &error)) return Fail("cannot read the icon " + Text(options.icon) + ": " + error);
     if (!ParseIconFile(embedOptions.icon, &images, &error)) return Fail("the icon " + Text(options.icon) + " cannot be used: " + error);
   }
+  // Nothing the packer reads may be one of the names it writes.
+  std::filesystem::path partialOutput = options.output;
+  partialOutput += ".partial";
+  std::vector<std::filesystem::path> outputs = {options.output, partialOutput};
+  if (!options.depfile.empty()) outputs.insert(outputs.end(), {options.depfile, std::filesystem::path(options.depfile) += ".partial"});
+  std::vector<PackInput> inputs = {{"the stub", stubPath}, {"the icon", options.icon}};
+  for (const auto& [language, file] : options.texts) inputs.push_back({"a texts file", file});
+  if (!CheckOutputsAreNotInputs(outputs, inputs, &error)) return Fail(error);
   OutputFile output;
   if (!OpenOutputFile(options.output, &output, &error)) return Fail(error);
 
@@ -197,16 +209,23 @@ int PackSetup(const PackOptions& options, const std::filesystem::path& program) 
     ReportRefusals(options, refusals);
     return 1;
   }
+  if (!CheckOutputsAreNotInTree({options.output, options.depfile}, tree, &error)) {
+    AbandonOutputFile(&output);
+    return Fail(error);
+  }
 
   std::vector<std::string> notes;
   std::vector<std::string> warnings;
   std::string installerLevel;
+  HeldTreeFile installerFile;  // read for its checks and manifest, then packed from the same handle
+  const TreeEntry* installerEntry = nullptr;
   for (const TreeEntry& entry : tree.entries) {
     if (entry.memberName != kInstallerFileName) continue;
     std::vector<std::uint8_t> installer;
-    if (!ReadWholeFile(entry.source, &installer, &error)) {
+    installerEntry = &entry;
+    if (!ReadTreeEntry(entry, &installer, &installerFile, &error)) {
       AbandonOutputFile(&output);
-      return Fail("cannot read " + Text(entry.source) + ": " + error);
+      return Fail(error);
     }
     const std::string refusal = InstallerImageRefusal(installer);
     if (!refusal.empty()) {
@@ -231,60 +250,33 @@ int PackSetup(const PackOptions& options, const std::filesystem::path& program) 
   }
 
   ProgressLine progress{!options.quiet && IsTerminal(stderr)};
-  std::vector<std::uint8_t> archive;
-  const std::size_t entryCount = tree.entries.size();
-  const bool built = BuildArchive(
-      tree, &archive,
-      [&](std::uint64_t done) {
-        progress.Show("reading " + std::to_string(entryCount) + " entries: " +
-                          Format("%.1f of %.1f MB", Megabytes(done), Megabytes(tree.fileBytes)),
-                      done == tree.fileBytes);
-      },
-      &error);
-  progress.End();
-  if (!built) {
-    AbandonOutputFile(&output);
-    return Fail(error);
-  }
-
-  CompressionSettings settings{options.best, options.threads};
-  std::vector<std::uint8_t> stream;
+  PackageStreamSettings settings;
+  settings.compression = CompressionSettings{options.best, options.threads};
+  settings.openEntry = installerEntry;
+  settings.openFile = installerFile.file;
   const Clock::time_point compressStart = Clock::now();
-  progress.Show("compressing " + Format("%.1f MB with ", Megabytes(archive.size()), 0) + ZlibStreamCompressorName(settings), true);
-  const bool compressed = CompressZlibStream(archive.data(), archive.size(), settings, &stream, &error, [&](std::uint64_t done) {
+  settings.progress = [&](std::uint64_t done) {
     const double seconds = SecondsSince(compressStart);
-    progress.Show(Format("compressing: %.1f of %.1f MB, %.1f MB/s", Megabytes(done), Megabytes(archive.size()),
-                         seconds > 0 ? Megabytes(done) / seconds : 0.0));
-  });
-  const double compressSeconds = SecondsSince(compressStart);
-  if (compressed) {
-    progress.Show(Format("compressing: %.1f of %.1f MB, %.1f MB/s", Megabytes(archive.size()), Megabytes(archive.size()),
-                         compressSeconds > 0 ? Megabytes(archive.size()) / compressSeconds : 0.0),
-                  true);
-  }
+    progress.Show("packing " + std::to_string(tree.entries.size()) + " entries: " +
+                      Format("%.1f of %.1f MB, %.1f MB/s", Megabytes(done), Megabytes(tree.archiveSize),
+                             seconds > 0 ? Megabytes(done) / seconds : 0.0),
+                  done == tree.archiveSize);
+  };
+  SetupWritten written;
+  const bool packed = WriteSetup(tree, options.packageOnly ? std::vector<std::uint8_t>() : stub, embedOptions, settings,
+                                 output.file, &written, &error);
   progress.End();
-  if (!compressed) {
+  const double compressSeconds = SecondsSince(compressStart);
+  if (!packed) {
     AbandonOutputFile(&output);
     return Fail(error);
   }
-  if (stream.size() > 0xFFFFFFFFull - kPackageHeaderSize) {
-    AbandonOutputFile(&output);
-    return Fail("the compressed package would be 4 GiB or more");
+  notes.insert(notes.end(), written.notes.begin(), written.notes.end());
+  if (!FinishOutputFile(&output, !options.packageOnly, &error)) return Fail(error);
+  if (!options.depfile.empty() &&
+      !WriteDepfile(options.depfile, DepfileText(options.output, options.runtimeDirectory, tree), &error)) {
+    return Fail(error);
   }
-  const std::vector<std::uint8_t> package = BuildPackage(stream, static_cast<std::uint32_t>(archive.size()));
-  std::vector<std::uint8_t> bytes;
-  if (options.packageOnly) {
-    bytes = package;
-  } else {
-    EmbedResult embedded;
-    if (!EmbedPackage(stub, package, embedOptions, &embedded, &error)) {
-      AbandonOutputFile(&output);
-      return Fail(Text(stubPath) + ": " + error);
-    }
-    notes.insert(notes.end(), embedded.notes.begin(), embedded.notes.end());
-    bytes = std::move(embedded.image);
-  }
-  if (!CommitOutputFile(&output, bytes, !options.packageOnly, &error)) return Fail(error);
   // A list of refusals from an earlier run no longer tells the truth about this output.
   std::filesystem::remove(RefusalListPath(options), status);
 
@@ -296,11 +288,11 @@ int PackSetup(const PackOptions& options, const std::filesystem::path& program) 
     std::printf("packed %llu files, %llu directories into %s (%llu bytes): raw %.1f MB, packed %.1f MB (%.1f %%), "
                 "%s, %.1f s (%.1f MB/s)%s\n",
                 static_cast<unsigned long long>(tree.fileCount), static_cast<unsigned long long>(directories),
-                Text(options.output).c_str(), static_cast<unsigned long long>(bytes.size()), Megabytes(archive.size()),
-                Megabytes(package.size()),
-                archive.empty() ? 0.0 : 100.0 * static_cast<double>(package.size()) / static_cast<double>(archive.size()),
-                ZlibStreamCompressorName(settings).c_str(), SecondsSince(start),
-                compressSeconds > 0 ? Megabytes(archive.size()) / compressSeconds : 0.0,
+                Text(options.output).c_str(), static_cast<unsigned long long>(written.fileSize), Megabytes(written.archiveSize),
+                Megabytes(written.packageSize),
+                written.archiveSize == 0 ? 0.0 : 100.0 * static_cast<double>(written.packageSize) / static_cast<double>(written.archiveSize),
+                ZlibStreamCompressorName(settings.compression).c_str(), SecondsSince(start),
+                compressSeconds > 0 ? Megabytes(written.archiveSize) / compressSeconds : 0.0,
                 embedOptions.executionLevel == kRequireAdministrator ? ", asks for administrator rights"
                 : embedOptions.executionLevel == kHighestAvailable ? ", asks for the highest available rights"
                                                                    : "");

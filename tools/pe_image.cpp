@@ -129,6 +129,30 @@ bool RvaToFileOffset(const PeImage& image, std::uint32_t rva, std::uint32_t leng
   return true;
 }
 
+std::uint64_t PeChecksumWords(const std::uint8_t* bytes, std::size_t size, std::uint64_t fileOffset, std::size_t checksumOffset) {
+  std::uint64_t low = 0;   // bytes at even offsets
+  std::uint64_t high = 0;  // bytes at odd offsets
+  std::size_t i = 0;
+  if (size != 0 && fileOffset % 2 != 0) high += bytes[i++];
+  for (; i + 1 < size; i += 2) {
+    low += bytes[i];
+    high += bytes[i + 1];
+  }
+  if (i < size) low += bytes[i];
+  // The CheckSum field's bytes count as zero.
+  for (std::size_t k = 0; k < 4 && checksumOffset != SIZE_MAX; ++k) {
+    const std::uint64_t at = static_cast<std::uint64_t>(checksumOffset) + k;
+    if (at < fileOffset || at >= fileOffset + size) continue;
+    (at % 2 == 0 ? low : high) -= bytes[at - fileOffset];
+  }
+  return low + (high << 8);
+}
+
+std::uint32_t FinishPeChecksum(std::uint64_t words, std::uint64_t fileSize) {
+  while (words > 0xFFFF) words = (words & 0xFFFF) + (words >> 16);
+  return static_cast<std::uint32_t>(words + fileSize);
+}
+
 std::uint32_t ComputePeChecksum(const std::vector<std::uint8_t>& file, std::size_t checksumOffset) {
   std::uint64_t sum = 0;
   const std::size_t size = file.size();

@@ -58,6 +58,14 @@ bool RvaToFileOffset(const PeImage& image, std::uint32_t rva, std::uint32_t leng
 // field taken as zero, folded to 16 bits, plus the file's length.
 std::uint32_t ComputePeChecksum(const std::vector<std::uint8_t>& file, std::size_t checksumOffset);
 
+// The same sum taken in pieces, for a file that is written piece by piece: the 16-bit words
+// of bytes[0 .. size), which lie at `fileOffset` in the file (a byte at an odd offset is a high
+// byte), the CheckSum field at `checksumOffset` taken as zero; not yet folded.
+std::uint64_t PeChecksumWords(const std::uint8_t* bytes, std::size_t size, std::uint64_t fileOffset, std::size_t checksumOffset);
+
+// The checksum from the pieces' sum and the whole file's length.
+std::uint32_t FinishPeChecksum(std::uint64_t words, std::uint64_t fileSize);
+
 // File offset of the optional header's CheckSum field.
 inline std::size_t ChecksumOffset(const PeImage& image) { return image.optionalHeaderOffset + 64; }
 

@@ -161,7 +161,8 @@ bool ReadResourceItems(const std::vector<std::uint8_t>& file, const PeImage& ima
   return ok;
 }
 
-std::vector<std::uint8_t> BuildResourceSection(const std::vector<ResourceItem>& items, std::uint32_t sectionRva) {
+std::vector<std::uint8_t> BuildResourceSection(const std::vector<ResourceItem>& items, std::uint32_t sectionRva,
+                                               std::uint32_t* reservedOffset) {
   const std::vector<TypeGroup> types = GroupItems(items);
 
   // Sizes of the parts, in the order they are laid out.
@@ -186,6 +187,7 @@ std::vector<std::uint8_t> BuildResourceSection(const std::vector<ResourceItem>& 
   std::uint32_t nextString = stringStart;
   std::uint32_t nextDataEntry = dataEntryStart;
   std::uint32_t nextData = dataStart;
+  std::uint32_t reserved = 0;  // reserved bytes laid out so far, which `out` does not hold
 
   auto keyField = [&](const ResourceKey& key) -> std::uint32_t {
     if (key.name.empty()) return key.id;
@@ -226,15 +228,17 @@ std::vector<std::uint8_t> BuildResourceSection(const std::vector<ResourceItem>& 
         PutU32(&out, at + kDirectoryHeaderSize + kDirectoryEntrySize * l + 4, nextDataEntry);
         nextData = AlignUp(nextData, 8);
         PutU32(&out, nextDataEntry, sectionRva + nextData);
-        PutU32(&out, nextDataEntry + 4, static_cast<std::uint32_t>(item.data.size()));
+        PutU32(&out, nextDataEntry + 4, static_cast<std::uint32_t>(item.data.size()) + item.reservedSize);
         PutU32(&out, nextDataEntry + 8, item.codePage);
-        if (!item.data.empty()) std::memcpy(out.data() + nextData, item.data.data(), item.data.size());
+        if (!item.data.empty()) std::memcpy(out.data() + nextData - reserved, item.data.data(), item.data.size());
+        if (item.reserved && reservedOffset != nullptr) *reservedOffset = nextData;
         nextDataEntry += kDataEntrySize;
-        nextData += static_cast<std::uint32_t>(item.data.size());
+        nextData += static_cast<std::uint32_t>(item.data.size()) + item.reservedSize;
+        reserved += item.reservedSize;
       }
     }
   }
-  out.resize(nextData);
+  out.resize(nextData - reserved);
   return out;
 }
 

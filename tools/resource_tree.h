@@ -31,6 +31,8 @@ struct ResourceItem {
   std::uint32_t language;          // LANGID
   std::uint32_t codePage;          // as stored in the data entry; 0 for most resources
   std::vector<std::uint8_t> data;  // the resource's bytes
+  bool reserved = false;           // `data` is left out: `reservedSize` bytes written into the section later
+  std::uint32_t reservedSize = 0;  // with `reserved`: the length of those bytes
 };
 
 // Reads the resource directory of `file` (its data directory 2) into `items`, in directory
@@ -43,6 +45,10 @@ bool ReadResourceItems(const std::vector<std::uint8_t>& file, const PeImage& ima
 // three levels first (named entries before integer ones, integer ones ascending, named ones in
 // the order given), then the name strings, the data entries and the data, each datum aligned
 // to 8 bytes. Items that share type, name and language must not occur twice.
-std::vector<std::uint8_t> BuildResourceSection(const std::vector<ResourceItem>& items, std::uint32_t sectionRva);
+// A `reserved` item (at most one) gets its data entry but no bytes: the section is
+// returned without them, and `*reservedOffset` says where in the section they belong (the bytes
+// returned from there on follow them).
+std::vector<std::uint8_t> BuildResourceSection(const std::vector<ResourceItem>& items, std::uint32_t sectionRva,
+                                               std::uint32_t* reservedOffset = nullptr);
 
 }  // namespace quillmar

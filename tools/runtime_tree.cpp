@@ -27,26 +27,24 @@ struct Walk {
 };
 
 void WalkDirectory(Walk& walk, const std::filesystem::path& directory, const std::string& prefix) {
-  std::error_code error;
-  std::vector<std::filesystem::path> children;
-  for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
-    children.push_back(it->path());
-  }
-  if (error) {
-    walk.refusals->push_back(Quoted(prefix.empty() ? "." : prefix) + ": cannot be listed: " + error.message() +
-                             "; make it readable for the packer");
+  // Listed by the packer's own layer, which takes long paths on Windows and does not follow links.
+  std::vector<TreeChild> listed;
+  std::string listError;
+  if (!ListTreeDirectory(directory, &listed, &listError)) {
+    walk.refusals->push_back(Quoted(prefix.empty() ? "." : prefix) + ": cannot be listed: " + listError + "; make it readable for the packer");
     return;
   }
-  std::sort(children.begin(), children.end(), [](const auto& a, const auto& b) {
-    return MemberNameOf(a.filename()) < MemberNameOf(b.filename());
+  std::sort(listed.begin(), listed.end(), [](const TreeChild& a, const TreeChild& b) {
+    return MemberNameOf(a.name) < MemberNameOf(b.name);
   });
 
   // Windows file systems compare names by their simple uppercase, so two names that differ only
   // in letter case (Ä and ä as much as A and a) would land on one file.
   std::map<std::u16string, std::string> seenFolded;
-  for (const std::filesystem::path& child : children) {
-    const std::string name = prefix + MemberNameOf(child.filename());
-    const auto [it, inserted] = seenFolded.emplace(CaseInsensitiveKey(MemberNameOf(child.filename())), name);
+  for (const TreeChild& listedChild : listed) {
+    const std::filesystem::path& child = listedChild.path;
+    const std::string name = prefix + MemberNameOf(listedChild.name);
+    const auto [it, inserted] = seenFolded.emplace(CaseInsensitiveKey(MemberNameOf(listedChild.name)), name);
     if (!inserted) {
       walk.refusals->push_back(Quoted(name) + ": differs from " + Quoted(it->second) +
                                " only in letter case, which Windows does not tell apart; rename one of the two");
@@ -58,27 +56,16 @@ void WalkDirectory(Walk& walk, const std::filesystem::path& directory, const std
       continue;
     }
 
-    const std::filesystem::file_status status = std::filesystem::symlink_status(child, error);
-    if (error) {
-      walk.refusals->push_back(Quoted(name) + ": cannot be examined: " + error.message() +
-                               "; make it readable for the packer");
-      continue;
-    }
-    TreeEntry entry{name, false, 0, child};
-    if (std::filesystem::is_symlink(status)) {
+    TreeEntry entry{name, false, 0, child, listedChild.identity};
+    if (listedChild.kind == TreeNodeKind::kLink) {
       walk.refusals->push_back(Quoted(name) + ": is a symbolic link; the bootstrap unpacks only directories and regular "
                                "files: copy the link's target in its place");
       continue;
-    } else if (std::filesystem::is_directory(status)) {
+    } else if (listedChild.kind == TreeNodeKind::kDirectory) {
       entry.isDirectory = true;
       entry.memberName += '/';
-    } else if (std::filesystem::is_regular_file(status)) {
-      entry.size = std::filesystem::file_size(child, error);
-      if (error) {
-        walk.refusals->push_back(Quoted(name) + ": cannot be examined: " + error.message() +
-                               "; make it readable for the packer");
-        continue;
-      }
+    } else if (listedChild.kind == TreeNodeKind::kRegular) {
+      entry.size = listedChild.size;
       if (entry.size > kMaxFileSize) {
         walk.refusals->push_back(Quoted(name) + ": is " + std::to_string(entry.size) +
                                  " bytes; files of 4 GiB or more cannot be packed: split it into smaller files, "

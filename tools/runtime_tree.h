@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bootstrap/package_format.h"
+#include "tools/tree_file.h"
 
 namespace quillmar {
 
@@ -20,6 +21,7 @@ struct TreeEntry {
   bool isDirectory;               // a directory entry (no data) rather than a regular file
   std::uint64_t size;             // the file's length in bytes; 0 for a directory
   std::filesystem::path source;   // where the file's bytes are read from
+  FileIdentity identity{};        // the file or directory the listing saw there (not a link's target)
 };
 
 // The listing of one runtime directory.

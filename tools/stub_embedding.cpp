@@ -82,8 +82,8 @@ bool CheckBootstrapStub(const std::vector<std::uint8_t>& stub, std::string* erro
   return false;
 }
 
-bool EmbedPackage(const std::vector<std::uint8_t>& stub, const std::vector<std::uint8_t>& package,
-                  const EmbedOptions& options, EmbedResult* result, std::string* error) {
+bool LayOutPackage(const std::vector<std::uint8_t>& stub, std::uint32_t packageSize, const EmbedOptions& options,
+                   EmbedLayout* result, std::string* error) {
   PeImage image;
   std::string why;
   if (!ParsePeImage(stub, &image, &why)) {
@@ -220,17 +220,23 @@ bool EmbedPackage(const std::vector<std::uint8_t>& stub, const std::vector<std::
       return false;
     }
   }
-  items.push_back({{kResourceTypeRcData, {}}, {static_cast<std::uint32_t>(kPackageResourceId), {}}, kLanguageNeutral, 0, package});
+  items.push_back({{kResourceTypeRcData, {}}, {static_cast<std::uint32_t>(kPackageResourceId), {}}, kLanguageNeutral, 0, {},
+                   true, packageSize});
   for (const auto& [id, bytes] : options.dataResources) {
     items.push_back({{kResourceTypeRcData, {}}, {id, {}}, kLanguageNeutral, 0, bytes});
   }
-  const std::vector<std::uint8_t> section = BuildResourceSection(items, resourceSection->virtualAddress);
+  std::uint32_t packageInSection = 0;
+  const std::vector<std::uint8_t> held = BuildResourceSection(items, resourceSection->virtualAddress, &packageInSection);
+  // `held` and `out` below lack the package's bytes: every file offset behind them is
+  // `packageSize` further on than where its byte is held.
+  const std::uint64_t sectionSize = held.size() + static_cast<std::uint64_t>(packageSize);
+  const std::uint64_t packageOffset = resourceSection->pointerToRawData + static_cast<std::uint64_t>(packageInSection);
 
   // New layout: headers and sections up to the resource section as they are, then the new
   // resource section, then the moved sections, each at the next aligned place.
-  const std::uint64_t resourceRaw = AlignUp(section.size(), image.fileAlignment);
+  const std::uint64_t resourceRaw = AlignUp(sectionSize, image.fileAlignment);
   std::uint64_t fileEnd = resourceSection->pointerToRawData + resourceRaw;
-  std::uint64_t memoryEnd = AlignUp(resourceSection->virtualAddress + static_cast<std::uint64_t>(section.size()), image.sectionAlignment);
+  std::uint64_t memoryEnd = AlignUp(resourceSection->virtualAddress + sectionSize, image.sectionAlignment);
   struct Placement {
     std::size_t index;
     std::uint64_t fileOffset;
@@ -253,18 +259,18 @@ bool EmbedPackage(const std::vector<std::uint8_t>& stub, const std::vector<std::
     return false;
   }
 
-  std::vector<std::uint8_t>& out = result->image;
+  std::vector<std::uint8_t>& out = result->held;
   out.assign(stub.begin(), stub.begin() + resourceSection->pointerToRawData);
-  out.resize(static_cast<std::size_t>(fileEnd), 0);
-  std::memcpy(out.data() + resourceSection->pointerToRawData, section.data(), section.size());
+  out.resize(static_cast<std::size_t>(fileEnd - packageSize), 0);
+  std::memcpy(out.data() + resourceSection->pointerToRawData, held.data(), held.size());
   for (const Placement& placement : placements) {
     const PeSection& s = image.sections[placement.index];
-    std::memcpy(out.data() + placement.fileOffset, stub.data() + s.pointerToRawData, s.sizeOfRawData);
+    std::memcpy(out.data() + placement.fileOffset - packageSize, stub.data() + s.pointerToRawData, s.sizeOfRawData);
   }
-  if (carriedSize != 0) std::memcpy(out.data() + carriedOffset, stub.data() + sectionsEnd, carriedSize);
+  if (carriedSize != 0) std::memcpy(out.data() + carriedOffset - packageSize, stub.data() + sectionsEnd, carriedSize);
 
   // Section entries.
-  WriteU32(&out, resourceSection->headerOffset + 8, static_cast<std::uint32_t>(section.size()));
+  WriteU32(&out, resourceSection->headerOffset + 8, static_cast<std::uint32_t>(sectionSize));
   WriteU32(&out, resourceSection->headerOffset + 16, static_cast<std::uint32_t>(resourceRaw));
   for (const Placement& placement : placements) {
     const PeSection& s = image.sections[placement.index];
@@ -288,14 +294,39 @@ bool EmbedPackage(const std::vector<std::uint8_t>& stub, const std::vector<std::
     WriteU32(&out, image.optionalHeaderOffset + 8,
              static_cast<std::uint32_t>(initialized - resourceSection->sizeOfRawData + resourceRaw));
   }
-  WriteU32(&out, image.dataDirectoryOffset + 8 * kDataDirectoryResource + 4, static_cast<std::uint32_t>(section.size()));
+  WriteU32(&out, image.dataDirectoryOffset + 8 * kDataDirectoryResource + 4, static_cast<std::uint32_t>(sectionSize));
   WriteU32(&out, image.dataDirectoryOffset + 8 * kDataDirectorySecurity, 0);
   WriteU32(&out, image.dataDirectoryOffset + 8 * kDataDirectorySecurity + 4, 0);
   if (hasSymbols) {
     WriteU32(&out, image.coffHeaderOffset + 8,
              static_cast<std::uint32_t>(image.pointerToSymbolTable - sectionsEnd + carriedOffset));  // PointerToSymbolTable
   }
-  WriteU32(&out, ChecksumOffset(image), ComputePeChecksum(out, ChecksumOffset(image)));
+  result->packageOffset = packageOffset;
+  result->packageSize = packageSize;
+  result->checksumOffset = ChecksumOffset(image);
+  const std::size_t split = static_cast<std::size_t>(packageOffset);
+  result->heldChecksumWords = PeChecksumWords(out.data(), split, 0, result->checksumOffset) +
+                              PeChecksumWords(out.data() + split, out.size() - split, packageOffset + packageSize, result->checksumOffset);
+  return true;
+}
+
+void SetLayoutChecksum(EmbedLayout* layout, std::uint64_t packageChecksumWords) {
+  const std::uint64_t fileSize = layout->held.size() + layout->packageSize;
+  WriteU32(&layout->held, layout->checksumOffset, FinishPeChecksum(layout->heldChecksumWords + packageChecksumWords, fileSize));
+}
+
+bool EmbedPackage(const std::vector<std::uint8_t>& stub, const std::vector<std::uint8_t>& package,
+                  const EmbedOptions& options, EmbedResult* result, std::string* error) {
+  if (package.size() > 0xFFFFFFFFull) {
+    *error = "the packed exe would be 4 GiB or more, which Windows cannot load";
+    return false;
+  }
+  EmbedLayout layout;
+  if (!LayOutPackage(stub, static_cast<std::uint32_t>(package.size()), options, &layout, error)) return false;
+  SetLayoutChecksum(&layout, PeChecksumWords(package.data(), package.size(), layout.packageOffset, layout.checksumOffset));
+  result->notes = std::move(layout.notes);
+  result->image = std::move(layout.held);
+  result->image.insert(result->image.begin() + static_cast<std::ptrdiff_t>(layout.packageOffset), package.begin(), package.end());
   return true;
 }
 

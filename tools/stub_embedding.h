@@ -43,6 +43,26 @@ struct EmbedResult {
 // saying which of these it is not.
 bool CheckBootstrapStub(const std::vector<std::uint8_t>& stub, std::string* error);
 
+// The packed exe without the package's bytes, for writing a large package straight to the file:
+// `held` is the file with the package's `packageSize` bytes left out at `packageOffset`. Its
+// CheckSum is completed by SetLayoutChecksum once the package's bytes are known.
+struct EmbedLayout {
+  std::vector<std::uint8_t> held;        // the file's bytes before and after the package
+  std::uint64_t packageOffset = 0;       // file offset of the package's first byte
+  std::uint32_t packageSize = 0;         // its length
+  std::size_t checksumOffset = 0;        // where the PE CheckSum field lies (in the headers)
+  std::uint64_t heldChecksumWords = 0;   // PeChecksumWords of `held` at its file offsets
+  std::vector<std::string> notes;        // as EmbedResult's
+};
+
+// EmbedPackage's work for a package of `packageSize` bytes that are not at hand. The offset of
+// the package does not depend on its size.
+bool LayOutPackage(const std::vector<std::uint8_t>& stub, std::uint32_t packageSize, const EmbedOptions& options,
+                   EmbedLayout* layout, std::string* error);
+
+// Writes the CheckSum into `layout->held` from the package bytes' PeChecksumWords at their offset.
+void SetLayoutChecksum(EmbedLayout* layout, std::uint64_t packageChecksumWords);
+
 bool EmbedPackage(const std::vector<std::uint8_t>& stub, const std::vector<std::uint8_t>& package,
                   const EmbedOptions& options, EmbedResult* result, std::string* error);
 
