@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "tests/packer/minimal_pe.h"
 #include "tests/packer/temp_tree.h"
 #include "tools/long_path_win.h"
 #include "tools/pack_command.h"
@@ -55,7 +56,7 @@ TEST(LongPathTest, TreeAndOutputBeyondMaxPath) {
   const std::filesystem::path runtime = tree.At("runtime");
   tree.MakeDirectory("runtime");
   tree.MakeDirectory("out");
-  WriteLongFile(runtime / "QuillmarInstaller.exe", "MZ stand-in");
+  WriteLongFile(runtime / "QuillmarInstaller.exe", test::MinimalPe());
   const std::filesystem::path deepTree = MakeDeepDirectory(runtime, L"directory_number_", 14);
   WriteLongFile(deepTree / "deep-file.txt", "deep");
   const std::filesystem::path deepOutput = MakeDeepDirectory(tree.At("out"), L"output_directory_", 14);

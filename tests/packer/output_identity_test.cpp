@@ -6,6 +6,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "tests/packer/minimal_pe.h"
 #include "tests/packer/temp_tree.h"
 #include "tests/packer/test_icon.h"
 #include "tools/input_identity.h"
@@ -31,7 +32,7 @@ class OutputIdentityTest : public ::testing::Test {
     if (stub_.empty()) GTEST_SKIP() << "no stub at " << QUILLMAR_TEST_STUB << " (built by the windows preset)";
     WriteBytes(tree_.At("kit/stub.exe"), stub_);
     WriteBytes(tree_.At("kit/product.ico"), TestIconFile());
-    tree_.Write("runtime/QuillmarInstaller.exe", "MZ stand-in");
+    tree_.Write("runtime/QuillmarInstaller.exe", test::MinimalPe());
     tree_.Write("runtime/data/keep.txt", "keep me");
   }
 

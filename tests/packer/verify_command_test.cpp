@@ -57,7 +57,9 @@ TEST_P(VerifyCommandTest, ListVerifyAndExtractGiveTheBootstrapsVerdict) {
   EXPECT_EQ(list.code, verify.code) << list.errors;
   EXPECT_EQ(list.errors, verify.errors);
   EXPECT_EQ(list.output.find("\x01"), std::string::npos) << "a raw control character: " << list.output;
-  if (accepted) EXPECT_NE(list.output.find("file            2  QuillmarInstaller.exe"), std::string::npos) << list.output;
+  if (accepted) {
+    EXPECT_NE(list.output.find("file            2  QuillmarInstaller.exe"), std::string::npos) << list.output;
+  }
 
   const std::filesystem::path target = tree_.root / "tree";
   const Outcome extract = RunPacker({"--extract", file, target});
