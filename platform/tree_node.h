@@ -62,7 +62,7 @@ struct TreeEntryName {
 
 enum class TreeRootOpen {
   kOpened,   // `node` holds the entry at the path
-  kAbsent,   // nothing is there
+  kAbsent,   // nothing is there (GetFileAttributesW; POSIX lstat finds nothing)
   kFailed,   // something is there that cannot be opened
 };
 

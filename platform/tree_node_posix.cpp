@@ -124,7 +124,11 @@ TreeRootOpen OpenTreeRoot(const WideString& path, TreeNode* node) {
   char native[PATH_MAX];
   if (!ToNativePathInto(path, native, sizeof(native))) return TreeRootOpen::kFailed;
   int descriptor = open(native, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  if (descriptor < 0) return errno == ENOENT || errno == ENOTDIR ? TreeRootOpen::kAbsent : TreeRootOpen::kFailed;
+  if (descriptor < 0) {
+    // Whether anything is there at all decides between nothing and something left.
+    struct stat info;
+    return lstat(native, &info) != 0 ? TreeRootOpen::kAbsent : TreeRootOpen::kFailed;
+  }
   return Classify(descriptor, node) ? TreeRootOpen::kOpened : TreeRootOpen::kFailed;
 }
 

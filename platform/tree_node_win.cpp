@@ -138,9 +138,8 @@ TreeRootOpen OpenTreeRoot(const WideString& path, TreeNode* node) {
     if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) break;
   }
   if (handle == INVALID_HANDLE_VALUE) {
-    DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? TreeRootOpen::kAbsent
-                                                                          : TreeRootOpen::kFailed;
+    // Whether anything is there at all decides between nothing and something left.
+    return GetFileAttributesW(name) == INVALID_FILE_ATTRIBUTES ? TreeRootOpen::kAbsent : TreeRootOpen::kFailed;
   }
   return Classify(handle, node) ? TreeRootOpen::kOpened : TreeRootOpen::kFailed;
 }

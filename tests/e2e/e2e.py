@@ -412,6 +412,23 @@ def case_log_from_earlier_run_replaced(rig):
     check_failure_run(rig, rig.run_bootstrap(rig.make_exe(None)), [LOG_START, LOG_MISSING])
 
 
+def case_stale_per_run_logs_removed(rig):
+    # Per-run logs of earlier runs go with a later run; a file at such a name that is no
+    # earlier log, and names of another form, stay as they were.
+    planted = {"quillmar_bootstrap_4242.log": log_of(*FULL_RUN), "quillmar_bootstrap_17.log": b"",
+               "quillmar_bootstrap_55.log": b"my notes\n", "quillmar_bootstrap_12x.log": log_of(*FULL_RUN)}
+    for name, content in planted.items():
+        with open(os.path.join(rig.temp, name), "wb") as f:
+            f.write(content)
+    report = rig.run_bootstrap(rig.make_exe(None))
+    expect_equal(report["exit"], 1, "exit code")
+    expect_equal(rig.log_bytes(), log_of(LOG_START, LOG_MISSING), "boot log")
+    expect_equal(rig.leftovers(), ["quillmar_bootstrap_12x.log", "quillmar_bootstrap_55.log"],
+                 "left in the temporary directory")
+    with open(os.path.join(rig.temp, "quillmar_bootstrap_55.log"), "rb") as f:
+        expect_equal(f.read(), b"my notes\n", "the user's file")
+
+
 def _zlib_level_case(level):
     def run(rig):
         entries = installer_runtime([TarEntry("data/text.txt", FILE, b"quillmar runtime data\n" * 5000),
@@ -1256,7 +1273,8 @@ HOSTILE_LABELS = ["magic_wrong", "compressed_length_zero", "compressed_length_si
                  ["stream_cut_at_%d0_percent" % tenth for tenth in range(1, 10)] + \
                  ["dynamic_header_without_code_lengths", "block_type_3", "tar_size_past_archive", "tar_size_8gib",
                   "tar_name_dotdot", "tar_name_dotdot_trailing_blank", "tar_name_drive_relative", "tar_name_stream",
-                  "tar_name_device", "tar_name_device_with_extension"] + \
+                  "tar_name_device", "tar_name_device_with_extension", "tar_dot_with_data",
+                  "tar_long_name_empty_with_data", "tar_long_name_nul_first_with_data", "tar_pax_path_dot_with_data"] + \
                  ["zlib_" + label for label in ("stored_block_bit", "trailer_bit", "zlib_header_check_bit",
                                                 "zlib_header_dictionary", "zlib_header_method",
                                                 "huffman_bit_still_decoding")] + \
