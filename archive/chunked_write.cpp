@@ -11,7 +11,7 @@ bool WriteInChunks(const std::uint8_t* data, std::uint64_t size, const WriteCall
   while (remaining > 0) {
     std::uint32_t request = NextWriteRequest(remaining);
     std::uint32_t written = 0;
-    if (!write(data + (size - remaining), request, &written)) return false;
+    if (!write.write(write.context, data + (size - remaining), request, &written)) return false;
     if (written == 0 || written > request) return false;
     remaining -= written;
   }

@@ -2,15 +2,18 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 namespace quillmar {
 
 constexpr std::uint32_t kWriteChunkSize = 0x100000;  // 1 MiB: the most that one write call is asked for
 
 // One write call: writes up to `count` bytes from `data`, stores how many it wrote in
-// `*written` and returns false on failure.
-using WriteCall = std::function<bool(const std::uint8_t* data, std::uint32_t count, std::uint32_t* written)>;
+// `*written` and returns false on failure. A plain function and its context, so that writing a
+// file between its open and its close never asks the heap for anything.
+struct WriteCall {
+  bool (*write)(void* context, const std::uint8_t* data, std::uint32_t count, std::uint32_t* written);
+  void* context;  // handed to every call
+};
 
 // The request for the next call: min(remaining, kWriteChunkSize).
 std::uint32_t NextWriteRequest(std::uint64_t remaining);

@@ -96,6 +96,15 @@ bool CreatePlannedDirectory(SystemPaths* paths, const PlannedEntry& entry) {
   return IsListedDirectory(paths, entry.path);
 }
 
+namespace {
+
+// WriteToFile as a write call; `file` is the open file.
+bool WriteToOpenFile(void* file, const std::uint8_t* data, std::uint32_t count, std::uint32_t* written) {
+  return WriteToFile(file, data, count, written);
+}
+
+}  // namespace
+
 bool WritePlannedFile(SystemPaths* paths, const PlannedEntry& entry) {
   bool parentMissing = false;
   FileHandle file = OpenListedFileForWrite(paths, entry.path, &parentMissing);
@@ -104,11 +113,7 @@ bool WritePlannedFile(SystemPaths* paths, const PlannedEntry& entry) {
     file = OpenListedFileForWrite(paths, entry.path, &parentMissing);
   }
   if (file == nullptr) return false;
-  // The write call captures one pointer, which the function object holds in its own storage.
-  bool written = WriteInChunks(entry.data, entry.size, [file](const std::uint8_t* chunk, std::uint32_t count,
-                                                               std::uint32_t* done) {
-    return WriteToFile(file, chunk, count, done);
-  });
+  bool written = WriteInChunks(entry.data, entry.size, WriteCall{WriteToOpenFile, file});
   CloseFile(file);
   return written;
 }

@@ -24,16 +24,17 @@ struct RecordingWriter {
   std::vector<Request> requests;
   std::uint64_t bytesWritten = 0;
 
-  WriteCall Call() {
-    return [this](const std::uint8_t* data, std::uint32_t count, std::uint32_t* written) {
-      EXPECT_EQ(*written, 0u) << "the written count is set to 0 before each call";
-      requests.push_back({static_cast<std::uint64_t>(data - base), count});
-      if (static_cast<int>(requests.size()) == failAtCall) return false;
-      std::uint32_t done = useFixed ? fixed : (limit != 0 && count > limit ? limit : count);
-      *written = done;
-      bytesWritten += done;
-      return true;
-    };
+  WriteCall Call() { return WriteCall{Write, this}; }
+
+  static bool Write(void* context, const std::uint8_t* data, std::uint32_t count, std::uint32_t* written) {
+    RecordingWriter& writer = *static_cast<RecordingWriter*>(context);
+    EXPECT_EQ(*written, 0u) << "the written count is set to 0 before each call";
+    writer.requests.push_back({static_cast<std::uint64_t>(data - writer.base), count});
+    if (static_cast<int>(writer.requests.size()) == writer.failAtCall) return false;
+    std::uint32_t done = writer.useFixed ? writer.fixed : (writer.limit != 0 && count > writer.limit ? writer.limit : count);
+    *written = done;
+    writer.bytesWritten += done;
+    return true;
   }
 };
 
