@@ -58,6 +58,8 @@ bool TryRemoveTree(const WideString& directory) {
     OpenLevel& level = levels.back();
     if (level.next < level.entries.size()) {
       WideString name = level.entries[level.next++];
+      // Most entries are plain files, which go in one step; the rest are opened and classified.
+      if (DeleteTreeChildFile(level.node, name)) continue;
       TreeNode child;
       if (!OpenTreeChild(level.node, name, &child)) {
         complete = false;

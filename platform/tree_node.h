@@ -31,6 +31,13 @@ bool OpenTreeNode(const WideString& path, TreeNode* node);
 // Opens the entry `name` (one component) of the open directory `parent`, a link as the link.
 bool OpenTreeChild(const TreeNode& parent, const WideString& name, TreeNode* node);
 
+// Deletes the entry `name` of the open directory `parent` in one step when it is no directory:
+// Windows NtCreateFile(DELETE, FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE |
+// FILE_OPEN_REPARSE_POINT) relative to the parent, then closed; POSIX unlinkat(parent, name, 0).
+// A link goes as itself. False when the entry is a directory, is read-only (Windows), or
+// anything else stops it; the caller then opens, classifies and deletes it step by step.
+bool DeleteTreeChildFile(const TreeNode& parent, const WideString& name);
+
 // The names in the open directory, "." and ".." left out, as OpenTreeChild and DeleteTreeNode
 // take them. POSIX: a name that is not valid UTF-8 keeps the very bytes the system gave, each
 // byte outside a valid sequence carried as the unpaired surrogate U+DC80 + (byte - 0x80), which

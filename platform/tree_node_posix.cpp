@@ -62,6 +62,13 @@ bool OpenTreeChild(const TreeNode& parent, const WideString& name, TreeNode* nod
   return Classify(descriptor, node);
 }
 
+bool DeleteTreeChildFile(const TreeNode& parent, const WideString& name) {
+  std::string native = NativeBytesOfName(name);
+  if (native.empty() || native.find('/') != std::string::npos || native == "." || native == "..") return false;
+  // Never follows a link; a directory is refused (EISDIR) and left to the caller.
+  return unlinkat(DescriptorOf(parent), native.c_str(), 0) == 0;
+}
+
 bool ListTreeDirectory(const TreeNode& directory, std::vector<WideString>* names) {
   names->clear();
   int descriptor = openat(DescriptorOf(directory), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -74,6 +74,27 @@ bool OpenTreeChild(const TreeNode& parent, const WideString& name, TreeNode* nod
   return Classify(handle, node);
 }
 
+bool DeleteTreeChildFile(const TreeNode& parent, const WideString& name) {
+  // Two calls for a plain file, the open and the close, where opening, classifying and deleting
+  // it on its handle take four.
+  if (name.empty() || name.size() * sizeof(wchar_t) > 0xFFFF) return false;
+  UNICODE_STRING objectName;
+  objectName.Buffer = const_cast<PWSTR>(reinterpret_cast<const wchar_t*>(name.c_str()));
+  objectName.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  objectName.MaximumLength = objectName.Length;
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &objectName, OBJ_CASE_INSENSITIVE, static_cast<HANDLE>(parent.handle),
+                             nullptr);
+  IO_STATUS_BLOCK status;
+  HANDLE handle = nullptr;
+  NTSTATUS result = NtCreateFile(&handle, DELETE | SYNCHRONIZE, &attributes, &status, nullptr, 0, kShareAll, FILE_OPEN,
+                                 FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE | FILE_OPEN_REPARSE_POINT |
+                                 FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+  if (result < 0) return false;
+  CloseHandle(handle);
+  return true;
+}
+
 bool ListTreeDirectory(const TreeNode& directory, std::vector<WideString>* names) {
   names->clear();
   alignas(8) unsigned char buffer[16384];
