@@ -51,9 +51,13 @@ bool OpenTreeNode(const WideString& path, TreeNode* node) {
   return Classify(handle, node);
 }
 
-bool OpenTreeChild(const TreeNode& parent, const WideString& name, TreeNode* node) {
-  // The name is resolved inside the parent we hold, so no path above it is walked again.
-  if (name.empty() || name.size() * sizeof(wchar_t) > 0xFFFF) return false;
+namespace {
+
+// NtCreateFile of the one component `name` inside the open directory `parent`, so no path above
+// it is walked again.
+NTSTATUS OpenChild(const TreeNode& parent, const WideString& name, ACCESS_MASK access, ULONG options, HANDLE* handle) {
+  constexpr NTSTATUS kNameInvalid = static_cast<NTSTATUS>(0xC0000033L);  // STATUS_OBJECT_NAME_INVALID
+  if (name.empty() || name.size() * sizeof(wchar_t) > 0xFFFF) return kNameInvalid;
   UNICODE_STRING objectName;
   objectName.Buffer = const_cast<PWSTR>(reinterpret_cast<const wchar_t*>(name.c_str()));
   objectName.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
@@ -62,12 +66,19 @@ bool OpenTreeChild(const TreeNode& parent, const WideString& name, TreeNode* nod
   InitializeObjectAttributes(&attributes, &objectName, OBJ_CASE_INSENSITIVE, static_cast<HANDLE>(parent.handle),
                              nullptr);
   IO_STATUS_BLOCK status;
+  *handle = nullptr;
+  return NtCreateFile(handle, access, &attributes, &status, nullptr, 0, kShareAll, FILE_OPEN,
+                      options | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT,
+                      nullptr, 0);
+}
+
+}  // namespace
+
+bool OpenTreeChild(const TreeNode& parent, const WideString& name, TreeNode* node) {
   HANDLE handle = nullptr;
   NTSTATUS result = 0;
   for (ACCESS_MASK access : {kNodeAccess, kDeleteAccess}) {
-    result = NtCreateFile(&handle, access, &attributes, &status, nullptr, 0, kShareAll, FILE_OPEN,
-                          FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT,
-                          nullptr, 0);
+    result = OpenChild(parent, name, access, 0, &handle);
     if (result != static_cast<NTSTATUS>(0xC0000022L)) break;  // STATUS_ACCESS_DENIED: try without listing
   }
   if (result < 0) return false;
@@ -77,20 +88,10 @@ bool OpenTreeChild(const TreeNode& parent, const WideString& name, TreeNode* nod
 bool DeleteTreeChildFile(const TreeNode& parent, const WideString& name) {
   // Two calls for a plain file, the open and the close, where opening, classifying and deleting
   // it on its handle take four.
-  if (name.empty() || name.size() * sizeof(wchar_t) > 0xFFFF) return false;
-  UNICODE_STRING objectName;
-  objectName.Buffer = const_cast<PWSTR>(reinterpret_cast<const wchar_t*>(name.c_str()));
-  objectName.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
-  objectName.MaximumLength = objectName.Length;
-  OBJECT_ATTRIBUTES attributes;
-  InitializeObjectAttributes(&attributes, &objectName, OBJ_CASE_INSENSITIVE, static_cast<HANDLE>(parent.handle),
-                             nullptr);
-  IO_STATUS_BLOCK status;
   HANDLE handle = nullptr;
-  NTSTATUS result = NtCreateFile(&handle, DELETE | SYNCHRONIZE, &attributes, &status, nullptr, 0, kShareAll, FILE_OPEN,
-                                 FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE | FILE_OPEN_REPARSE_POINT |
-                                 FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
-  if (result < 0) return false;
+  if (OpenChild(parent, name, DELETE | SYNCHRONIZE, FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE, &handle) < 0) {
+    return false;
+  }
   CloseHandle(handle);
   return true;
 }

@@ -135,6 +135,26 @@ TEST_F(RemoveTreeOnHost, DirectorySwappedForALinkAfterTheListingGoesAsTheLink) {
   ExpectVictimIntact();
 }
 
+// The one-step deletion of what the listing showed: a link (also one put where a directory was
+// listed) goes as itself, a directory is refused and left to the step-by-step path.
+TEST_F(RemoveTreeOnHost, OneStepDeletionTakesLinksAsLinksAndRefusesDirectories) {
+  MakeVictim();
+  fs::create_directories(root_ / "tree" / "sub");
+  std::ofstream(root_ / "tree" / "plain.txt") << "plain";
+  fs::create_directory_symlink(root_ / "victim", root_ / "tree" / "to-directory");
+  fs::create_symlink(root_ / "victim" / "precious.txt", root_ / "tree" / "to-file");
+  TreeNode top;
+  ASSERT_TRUE(OpenTreeNode(At("tree"), &top));
+  EXPECT_TRUE(DeleteTreeChildFile(top, u"plain.txt"));
+  EXPECT_TRUE(DeleteTreeChildFile(top, u"to-directory"));
+  EXPECT_TRUE(DeleteTreeChildFile(top, u"to-file"));
+  EXPECT_FALSE(DeleteTreeChildFile(top, u"sub"));
+  EXPECT_FALSE(DeleteTreeChildFile(top, u".."));
+  CloseTreeNode(&top);
+  EXPECT_EQ(fs::directory_iterator(root_ / "tree")->path().filename(), "sub");
+  ExpectVictimIntact();
+}
+
 TEST_F(RemoveTreeOnHost, TreeMovedAwayWhileOpenIsStillTheOneWorkedOn) {
   // The open directory is what counts, not its old path: once the tree is open, a link put in
   // its place leads nowhere.
