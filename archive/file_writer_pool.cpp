@@ -13,7 +13,8 @@ namespace {
 enum class EntryState : std::uint8_t { kWaiting, kDone, kFailed };
 
 // What the extracting thread and the writers share; every field after `signal` changes only
-// with the signal locked.
+// with the signal locked. Each released file wakes one writer; each finished one wakes the
+// extracting thread, the only one that waits for work done.
 struct WriterPool {
   const ExtractionPlan* plan;
   ThreadSignal* signal;                // the lock, and the wake-up for every change below
@@ -46,11 +47,11 @@ void WriterThread(void* raw) {
       pool.states[index] = written ? EntryState::kDone : EntryState::kFailed;
       if (!written) pool.failed = true;
       --pool.filesOpen;
-      WakeAll(pool.signal);
+      WakeOne(pool.signal, SignalCondition::kDone);  // only the extracting thread waits for this
       continue;
     }
     if (pool.closing) break;
-    WaitSignal(pool.signal);
+    WaitSignal(pool.signal, SignalCondition::kWork);
   }
   UnlockSignal(pool.signal);
 }
@@ -68,7 +69,7 @@ void ReportDone(WriterPool& pool, std::size_t* reported, std::uint64_t length, s
 void StopWriters(WriterPool& pool) {
   LockSignal(pool.signal);
   pool.closing = true;
-  WakeAll(pool.signal);
+  WakeAll(pool.signal, SignalCondition::kWork);
   UnlockSignal(pool.signal);
   for (std::uint32_t i = 0; i < pool.started; ++i) JoinWorkerThread(pool.threads[i]);
   pool.started = 0;
@@ -130,7 +131,7 @@ bool CreateWithWriters(const ExtractionPlan& plan, std::uint32_t writers, std::u
       while (!pool.failed && ((entry.after >= 0 && pool.states[entry.after] == EntryState::kWaiting) ||
                               (entry.afterAll && pool.filesOpen > 0))) {
         ReportDone(pool, &reported, length, progress);
-        WaitSignal(pool.signal);
+        WaitSignal(pool.signal, SignalCondition::kDone);
       }
       if (pool.failed) break;
       if (pool.started == 0) {
@@ -141,11 +142,12 @@ bool CreateWithWriters(const ExtractionPlan& plan, std::uint32_t writers, std::u
         pool.states[i] = created ? EntryState::kDone : EntryState::kFailed;
       } else {
         ++pool.filesOpen;
+        WakeOne(pool.signal, SignalCondition::kWork);  // one writer takes it
       }
     } else {
       while (!pool.failed && entry.after >= 0 && pool.states[entry.after] == EntryState::kWaiting) {
         ReportDone(pool, &reported, length, progress);
-        WaitSignal(pool.signal);
+        WaitSignal(pool.signal, SignalCondition::kDone);
       }
       if (pool.failed) break;
       if (entry.kind == PlannedKind::kDirectory) {
@@ -157,14 +159,13 @@ bool CreateWithWriters(const ExtractionPlan& plan, std::uint32_t writers, std::u
     }
     pool.released = i + 1;
     if (!created) pool.failed = true;
-    WakeAll(pool.signal);
     ReportDone(pool, &reported, length, progress);
   }
   // Every file handed out is closed before the pool ends; after a failure the writers pass the
   // rest over.
   while (pool.filesOpen > 0) {
     ReportDone(pool, &reported, length, progress);
-    WaitSignal(pool.signal);
+    WaitSignal(pool.signal, SignalCondition::kDone);
   }
   ReportDone(pool, &reported, length, progress);
   const bool complete = !pool.failed && reported == entries.size();

@@ -85,6 +85,8 @@ bool RemoveWithStorage(const WideString& directory, RemovalStorage& storage) {
     RemovalLevel& level = storage.levels[depth - 1];
     TreeRead read = ReadNextTreeEntry(level.node, &storage.entry);
     if (read == TreeRead::kEntry) {
+      // Most entries are plain files, which go in one step; the rest are opened and classified.
+      if (DeleteTreeEntryFile(level.node, storage.entry)) continue;
       TreeNode child;
       if (!OpenTreeEntry(level.node, storage.entry, &child)) {
         complete = false;

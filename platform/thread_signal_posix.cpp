@@ -6,14 +6,14 @@ namespace quillmar {
 
 struct ThreadSignal {
   pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;  // held while the shared state changes
-  pthread_cond_t condition = PTHREAD_COND_INITIALIZER;  // woken when it has changed
+  pthread_cond_t conditions[2] = {PTHREAD_COND_INITIALIZER, PTHREAD_COND_INITIALIZER};  // per SignalCondition
 };
 
 ThreadSignal* CreateThreadSignal() { return new ThreadSignal; }
 
 void DestroyThreadSignal(ThreadSignal* signal) {
   if (signal == nullptr) return;
-  pthread_cond_destroy(&signal->condition);
+  for (pthread_cond_t& condition : signal->conditions) pthread_cond_destroy(&condition);
   pthread_mutex_destroy(&signal->lock);
   delete signal;
 }
@@ -22,8 +22,16 @@ void LockSignal(ThreadSignal* signal) { pthread_mutex_lock(&signal->lock); }
 
 void UnlockSignal(ThreadSignal* signal) { pthread_mutex_unlock(&signal->lock); }
 
-void WaitSignal(ThreadSignal* signal) { pthread_cond_wait(&signal->condition, &signal->lock); }
+void WaitSignal(ThreadSignal* signal, SignalCondition condition) {
+  pthread_cond_wait(&signal->conditions[static_cast<int>(condition)], &signal->lock);
+}
 
-void WakeAll(ThreadSignal* signal) { pthread_cond_broadcast(&signal->condition); }
+void WakeOne(ThreadSignal* signal, SignalCondition condition) {
+  pthread_cond_signal(&signal->conditions[static_cast<int>(condition)]);
+}
+
+void WakeAll(ThreadSignal* signal, SignalCondition condition) {
+  pthread_cond_broadcast(&signal->conditions[static_cast<int>(condition)]);
+}
 
 }  // namespace quillmar

@@ -32,6 +32,7 @@ bool OpenTreeNode(const WideString& path, TreeNode* node);
 // Opens the entry `name` (one component) of the open directory `parent`, a link as the link.
 bool OpenTreeChild(const TreeNode& parent, const WideString& name, TreeNode* node);
 
+
 // The names in the open directory, "." and ".." left out, as OpenTreeChild and DeleteTreeNode
 // take them. POSIX: a name that is not valid UTF-8 keeps the very bytes the system gave, each
 // byte outside a valid sequence carried as the unpaired surrogate U+DC80 + (byte - 0x80), which
@@ -91,5 +92,13 @@ bool OpenTreeEntry(const TreeNode& parent, const TreeEntryName& name, TreeNode* 
 
 // DeleteTreeNode of an entry that ReadNextTreeEntry gave, without requesting memory.
 bool DeleteTreeEntry(const TreeNode& parent, const TreeEntryName& name, TreeNode* node);
+
+// Deletes the entry `name` that ReadNextTreeEntry gave in one step when it is no directory:
+// Windows NtCreateFile(DELETE, FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE |
+// FILE_OPEN_REPARSE_POINT) relative to the parent, then closed; POSIX unlinkat(parent, name, 0).
+// A link goes as itself. False when the entry is a directory, is read-only (Windows), or
+// anything else stops it; the caller then opens, classifies and deletes it step by step.
+// Requests no memory.
+bool DeleteTreeEntryFile(const TreeNode& parent, const TreeEntryName& name);
 
 }  // namespace quillmar

@@ -179,4 +179,11 @@ bool DeleteTreeEntry(const TreeNode& parent, const TreeEntryName& name, TreeNode
   return unlinkat(DescriptorOf(parent), component, directory ? AT_REMOVEDIR : 0) == 0;
 }
 
+bool DeleteTreeEntryFile(const TreeNode& parent, const TreeEntryName& name) {
+  char component[NAME_MAX + 1];
+  if (!EntryComponent(name, component)) return false;
+  // Never follows a link; a directory is refused (EISDIR) and left to the caller.
+  return unlinkat(DescriptorOf(parent), component, 0) == 0;
+}
+
 }  // namespace quillmar

@@ -45,10 +45,12 @@ bool Classify(HANDLE handle, TreeNode* node) {
   return true;
 }
 
-// Opens the entry of `count` UTF-16 units at `units` inside the open directory `parent`.
-bool OpenChildUnits(const TreeNode& parent, const wchar_t* units, size_t count, TreeNode* node) {
-  // The name is resolved inside the parent we hold, so no path above it is walked again.
-  if (count == 0 || count * sizeof(wchar_t) > 0xFFFF) return false;
+// NtCreateFile of the one component of `count` UTF-16 units at `units` inside the open directory
+// `parent`, so no path above it is walked again.
+NTSTATUS OpenChild(const TreeNode& parent, const wchar_t* units, size_t count, ACCESS_MASK access, ULONG options,
+                   HANDLE* handle) {
+  constexpr NTSTATUS kNameInvalid = static_cast<NTSTATUS>(0xC0000033L);  // STATUS_OBJECT_NAME_INVALID
+  if (count == 0 || count * sizeof(wchar_t) > 0xFFFF) return kNameInvalid;
   UNICODE_STRING objectName;
   objectName.Buffer = const_cast<PWSTR>(units);
   objectName.Length = static_cast<USHORT>(count * sizeof(wchar_t));
@@ -57,12 +59,18 @@ bool OpenChildUnits(const TreeNode& parent, const wchar_t* units, size_t count, 
   InitializeObjectAttributes(&attributes, &objectName, OBJ_CASE_INSENSITIVE, static_cast<HANDLE>(parent.handle),
                              nullptr);
   IO_STATUS_BLOCK status;
+  *handle = nullptr;
+  return NtCreateFile(handle, access, &attributes, &status, nullptr, 0, kShareAll, FILE_OPEN,
+                      options | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT,
+                      nullptr, 0);
+}
+
+// Opens and classifies the entry of `count` UTF-16 units at `units` inside `parent`.
+bool OpenChildUnits(const TreeNode& parent, const wchar_t* units, size_t count, TreeNode* node) {
   HANDLE handle = nullptr;
   NTSTATUS result = 0;
   for (ACCESS_MASK access : {kNodeAccess, kDeleteAccess}) {
-    result = NtCreateFile(&handle, access, &attributes, &status, nullptr, 0, kShareAll, FILE_OPEN,
-                          FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT,
-                          nullptr, 0);
+    result = OpenChild(parent, units, count, access, 0, &handle);
     if (result != static_cast<NTSTATUS>(0xC0000022L)) break;  // STATUS_ACCESS_DENIED: try without listing
   }
   if (result < 0) return false;
@@ -175,6 +183,18 @@ bool OpenTreeEntry(const TreeNode& parent, const TreeEntryName& name, TreeNode* 
 
 bool DeleteTreeEntry(const TreeNode& parent, const TreeEntryName&, TreeNode* node) {
   return DeleteTreeNode(&parent, WideString(), node);  // by the entry's own handle
+}
+
+bool DeleteTreeEntryFile(const TreeNode& parent, const TreeEntryName& name) {
+  // Two calls for a plain file, the open and the close, where opening, classifying and deleting
+  // it on its handle take four.
+  HANDLE handle = nullptr;
+  if (OpenChild(parent, reinterpret_cast<const wchar_t*>(name.bytes), name.size / sizeof(wchar_t), DELETE | SYNCHRONIZE,
+                FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE, &handle) < 0) {
+    return false;
+  }
+  CloseHandle(handle);
+  return true;
 }
 
 }  // namespace quillmar

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -132,6 +133,32 @@ TEST_F(RemoveTreeOnHost, DirectorySwappedForALinkAfterTheListingGoesAsTheLink) {
   EXPECT_TRUE(DeleteTreeEntry(top, name, &child));
   CloseTreeNode(&top);
   EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "tree" / "sub")));
+  ExpectVictimIntact();
+}
+
+// The one-step deletion of what the listing showed: a link (also one put where a directory was
+// listed) goes as itself, a directory is refused and left to the step-by-step path.
+TEST_F(RemoveTreeOnHost, OneStepDeletionTakesLinksAsLinksAndRefusesDirectories) {
+  MakeVictim();
+  fs::create_directories(root_ / "tree" / "sub");
+  std::ofstream(root_ / "tree" / "plain.txt") << "plain";
+  fs::create_directory_symlink(root_ / "victim", root_ / "tree" / "to-directory");
+  fs::create_symlink(root_ / "victim" / "precious.txt", root_ / "tree" / "to-file");
+  TreeNode top;
+  ASSERT_EQ(OpenTreeRoot(At("tree"), &top), TreeRootOpen::kOpened);
+  auto entry = [](const std::string& text) {
+    TreeEntryName name;
+    name.size = static_cast<std::uint32_t>(text.size());
+    std::memcpy(name.bytes, text.data(), text.size());
+    return name;
+  };
+  EXPECT_TRUE(DeleteTreeEntryFile(top, entry("plain.txt")));
+  EXPECT_TRUE(DeleteTreeEntryFile(top, entry("to-directory")));
+  EXPECT_TRUE(DeleteTreeEntryFile(top, entry("to-file")));
+  EXPECT_FALSE(DeleteTreeEntryFile(top, entry("sub")));
+  EXPECT_FALSE(DeleteTreeEntryFile(top, entry("..")));
+  CloseTreeNode(&top);
+  EXPECT_EQ(fs::directory_iterator(root_ / "tree")->path().filename(), "sub");
   ExpectVictimIntact();
 }
 
