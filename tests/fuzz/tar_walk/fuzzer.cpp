@@ -39,11 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A copy of exactly `size` bytes, so the sanitizer catches any read past its end.
   std::vector<std::uint8_t> archive(data, data + size);
   FixChecksums(&archive);
-  quillmar::FuzzSandbox sandbox = quillmar::MakeFuzzSandbox();
-  std::atomic<std::int32_t> progress{5};
-  quillmar::ExtractTar(archive.data(), archive.size(), sandbox.runtimeDirectory, &progress);
-  std::int32_t last = progress.load();
-  if (last < 5 || last > 95) std::abort();
-  quillmar::CheckAndRemoveFuzzSandbox(sandbox);
+  // Every input is extracted twice: by the extracting thread alone and with writer threads.
+  for (std::uint32_t writers : {1u, 4u}) {
+    quillmar::FuzzSandbox sandbox = quillmar::MakeFuzzSandbox();
+    std::atomic<std::int32_t> progress{5};
+    quillmar::ExtractTar(archive.data(), archive.size(), sandbox.runtimeDirectory, &progress, writers);
+    std::int32_t last = progress.load();
+    if (last < 5 || last > 95) std::abort();
+    quillmar::CheckAndRemoveFuzzSandbox(sandbox);
+  }
   return 0;
 }
