@@ -18,6 +18,27 @@ struct PackageHeader {
 // the little-endian fields when it passes.
 bool ReadPackageHeader(const std::uint8_t* data, std::uint32_t size, PackageHeader* header);
 
+// The chunk index behind a package's zlib stream (package_format.h), as read.
+struct ChunkIndex {
+  std::uint32_t chunkRawSize = 0;        // archive bytes per chunk, the last one holding the rest
+  std::uint32_t chunkCount = 0;          // chunks in all, at least 2
+  std::uint32_t deflateLength = 0;       // bytes of DEFLATE data (the stream without its framing)
+  const std::uint8_t* offsets = nullptr; // chunkCount - 1 little-endian offsets, inside the package
+};
+
+// Reads the chunk index that follows the zlib stream of package[0 .. size), whose header has
+// passed ReadPackageHeader and whose stream lies inside it. False when there is none or it does
+// not hold together: another magic, an index running past the package, fewer than two chunks,
+// a count that does not match rawLength in chunks of chunkRawSize, or offsets that are not
+// strictly ascending inside the DEFLATE data (none at 0). Whether each chunk decodes as the
+// index says is for the decoder to find.
+bool ReadChunkIndex(const std::uint8_t* package, std::uint32_t size, const PackageHeader& header, ChunkIndex* index);
+
+// Where chunk `chunk` (0 .. chunkCount - 1) begins in the DEFLATE data, and where it ends (the
+// next one's start, the data's end for the last).
+std::uint32_t ChunkStart(const ChunkIndex& index, std::uint32_t chunk);
+std::uint32_t ChunkEnd(const ChunkIndex& index, std::uint32_t chunk);
+
 // The zlib header bytes CMF and FLG as RFC 1950 defines them for a stream the bootstrap can
 // decode: compression method 8 (DEFLATE), a window of at most 32 KiB (CINFO at most 7),
 // CMF * 256 + FLG a multiple of 31 (FCHECK), and no preset dictionary (FDICT 0).

@@ -24,6 +24,22 @@ constexpr std::uint32_t kZlibHeaderSize = 2;   // CMF and FLG
 constexpr std::uint32_t kZlibTrailerSize = 4;  // Adler-32 of the decompressed data, big-endian
 constexpr std::uint32_t kZlibFramingSize = kZlibHeaderSize + kZlibTrailerSize;
 
+// Behind the zlib stream, inside the same resource, the packer puts the chunk index when the
+// DEFLATE data are a run of chunks that can each be decoded on their own: every chunk but the
+// last holds exactly chunkRawSize archive bytes, starts with an empty window (no match reaches
+// before its first byte), ends byte-aligned after an empty stored block and holds no final
+// block; the last one ends with the final block. The index only lets the bootstrap decode the
+// chunks on several threads: a package without one, or with one that does not hold, decodes
+// as one stream and gets the same verdict. Little-endian fields:
+//   0  "QMCI"
+//   4  chunkRawSize     archive bytes per chunk (the last chunk holds the rest)
+//   8  boundaryCount    chunks - 1
+//  12  boundaryCount offsets, ascending: where each chunk after the first begins, in bytes from
+//      the start of the DEFLATE data (just behind the 2-byte zlib header)
+constexpr std::uint32_t kChunkIndexMagic = 0x49434D51;  // "QMCI" read as a little-endian word
+constexpr std::uint32_t kChunkIndexHeaderSize = 12;     // magic, chunkRawSize, boundaryCount
+constexpr std::uint32_t kChunkIndexEntrySize = 4;       // one boundary offset
+
 // The program at the root of the archive that the bootstrap starts, as the archive names it
 // (ASCII) and as a path component on the platform.
 constexpr char kInstallerFileName[] = "QuillmarInstaller.exe";
