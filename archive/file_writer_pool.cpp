@@ -3,9 +3,8 @@
 #include <vector>
 
 #include "archive/tar_progress.h"
-#include "platform/dead_end.h"
+#include "platform/thread_crew.h"
 #include "platform/thread_signal.h"
-#include "platform/worker_thread.h"
 
 namespace quillmar {
 namespace {
@@ -24,8 +23,7 @@ struct WriterPool {
   std::size_t filesOpen = 0;           // files released and not yet done
   bool failed = false;                 // an entry failed: no further file is written
   bool closing = false;                // the writers end once nothing is left to take
-  ThreadHandle threads[kMostWriters];  // the writers started
-  std::uint32_t started = 0;
+  ThreadCrew writers;                  // the writers started
 };
 
 // A writer: takes the released files in member order, one at a time, and writes each with the
@@ -65,44 +63,16 @@ void ReportDone(WriterPool& pool, std::size_t* reported, std::uint64_t length, s
   }
 }
 
-// Lets the writers end and waits for them. Requests no memory.
-void StopWriters(WriterPool& pool) {
+// Lets the writers end once nothing is left to take. Requests no memory.
+void CloseWriters(void* raw) {
+  WriterPool& pool = *static_cast<WriterPool*>(raw);
   LockSignal(pool.signal);
   pool.closing = true;
   WakeAll(pool.signal, SignalCondition::kWork);
   UnlockSignal(pool.signal);
-  for (std::uint32_t i = 0; i < pool.started; ++i) JoinWorkerThread(pool.threads[i]);
-  pool.started = 0;
 }
 
-// The starts, each of which requests memory. While they run, the calling thread's dead end is
-// one that first stops the writers already started (none is left waiting on a pool that is
-// gone) and then hands on to the dead end the thread had before.
-struct WriterStart {
-  WriterPool* pool;
-  DeadEnd outer;         // the thread's dead end before the starts
-  void* outerArgument;   // its argument
-};
-
-[[noreturn]] void StopWritersAtDeadEnd(void* raw) {
-  WriterStart& start = *static_cast<WriterStart*>(raw);
-  StopWriters(*start.pool);
-  DestroyThreadSignal(start.pool->signal);
-  SetThreadDeadEnd(start.outer, start.outerArgument);
-  ReachDeadEnd();
-}
-
-void StartWriters(WriterPool& pool, std::uint32_t wanted) {
-  WriterStart start{&pool, nullptr, nullptr};
-  GetThreadDeadEnd(&start.outer, &start.outerArgument);
-  SetThreadDeadEnd(StopWritersAtDeadEnd, &start);
-  while (pool.started < wanted) {
-    ThreadHandle thread = StartWorkerThread(WriterThread, &pool);
-    if (thread == nullptr) break;
-    pool.threads[pool.started++] = thread;
-  }
-  SetThreadDeadEnd(start.outer, start.outerArgument);
-}
+void DestroyPoolSignal(void* raw) { DestroyThreadSignal(static_cast<WriterPool*>(raw)->signal); }
 
 }  // namespace
 
@@ -118,7 +88,9 @@ bool CreateWithWriters(const ExtractionPlan& plan, std::uint32_t writers, std::u
   pool.plan = &plan;
   pool.signal = CreateThreadSignal();
   pool.states.assign(entries.size(), EntryState::kWaiting);
-  StartWriters(pool, writers < kMostWriters ? writers : kMostWriters);
+  // A heap failure while the writers start stops the ones started and releases the signal.
+  StartCrew(&pool.writers, writers < kMostWriters ? writers : kMostWriters, WriterThread, CloseWriters,
+            DestroyPoolSignal, &pool);
 
   // From here on no thread requests memory.
   std::size_t reported = 0;
@@ -134,7 +106,7 @@ bool CreateWithWriters(const ExtractionPlan& plan, std::uint32_t writers, std::u
         WaitSignal(pool.signal, SignalCondition::kDone);
       }
       if (pool.failed) break;
-      if (pool.started == 0) {
+      if (pool.writers.started == 0) {
         // No writer could be started: this thread writes the file itself.
         UnlockSignal(pool.signal);
         created = WritePlannedFile(plan.paths, entry);
@@ -170,7 +142,8 @@ bool CreateWithWriters(const ExtractionPlan& plan, std::uint32_t writers, std::u
   ReportDone(pool, &reported, length, progress);
   const bool complete = !pool.failed && reported == entries.size();
   UnlockSignal(pool.signal);
-  StopWriters(pool);
+  CloseWriters(&pool);
+  JoinCrew(&pool.writers);
   DestroyThreadSignal(pool.signal);
   return complete;
 }

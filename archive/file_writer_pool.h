@@ -8,10 +8,11 @@
 #include <cstdint>
 
 #include "archive/extraction_plan.h"
+#include "platform/thread_crew.h"
 
 namespace quillmar {
 
-constexpr std::uint32_t kMostWriters = 8;  // more only add to the contention in the system
+constexpr std::uint32_t kMostWriters = kMostCrewThreads;
 
 // How many writer threads a machine of `processors` processors gets: 1 (no pool: the
 // extracting thread writes every file itself) for one processor, otherwise between 2 and

@@ -40,7 +40,7 @@ bool ReadChunkIndex(const std::uint8_t* package, std::uint32_t size, const Packa
   if (ReadLittleEndian32(at) != kChunkIndexMagic) return false;
   const std::uint32_t chunkRawSize = ReadLittleEndian32(at + 4);
   const std::uint32_t boundaries = ReadLittleEndian32(at + 8);
-  if (chunkRawSize == 0 || boundaries == 0) return false;
+  if (chunkRawSize < kChunkIndexSmallestChunk || boundaries == 0) return false;
   if (start + kChunkIndexHeaderSize + std::uint64_t{boundaries} * kChunkIndexEntrySize > size) return false;
   const std::uint64_t chunks = (std::uint64_t{header.rawLength} + chunkRawSize - 1) / chunkRawSize;
   if (chunks != std::uint64_t{boundaries} + 1) return false;
@@ -86,8 +86,12 @@ ZlibStreamVerdict DecodeZlibStream(const std::uint8_t* stream, std::uint32_t len
     return ZlibStreamVerdict::kDamagedData;
   }
   if (produced != rawLength) return ZlibStreamVerdict::kShortOfRawLength;
-  if (adler != ReadBigEndian32(stream + length - kZlibTrailerSize)) return ZlibStreamVerdict::kChecksumMismatch;
+  if (adler != ReadZlibTrailer(stream, length)) return ZlibStreamVerdict::kChecksumMismatch;
   return ZlibStreamVerdict::kDecoded;
+}
+
+std::uint32_t ReadZlibTrailer(const std::uint8_t* stream, std::uint32_t length) {
+  return ReadBigEndian32(stream + length - kZlibTrailerSize);
 }
 
 bool InflateZlibStream(const std::uint8_t* stream, std::uint32_t length, std::uint8_t* output, std::uint32_t rawLength) {

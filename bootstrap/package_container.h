@@ -29,6 +29,7 @@ struct ChunkIndex {
 // Reads the chunk index that follows the zlib stream of package[0 .. size), whose header has
 // passed ReadPackageHeader and whose stream lies inside it. False when there is none or it does
 // not hold together: another magic, an index running past the package, fewer than two chunks,
+// chunks of fewer than kChunkIndexSmallestChunk bytes,
 // a count that does not match rawLength in chunks of chunkRawSize, or offsets that are not
 // strictly ascending inside the DEFLATE data (none at 0). Whether each chunk decodes as the
 // index says is for the decoder to find.
@@ -59,6 +60,10 @@ enum class ZlibStreamVerdict {
 // (kDecoded, or the first test that failed). `output` may be null when rawLength is 0.
 ZlibStreamVerdict DecodeZlibStream(const std::uint8_t* stream, std::uint32_t length, std::uint8_t* output,
                                    std::uint32_t rawLength);
+
+// The Adler-32 trailer of the zlib stream stream[0 .. length), length at least 6: its last 4
+// bytes, big-endian.
+std::uint32_t ReadZlibTrailer(const std::uint8_t* stream, std::uint32_t length);
 
 // Decodes the zlib stream stream[0 .. length) into output[0 .. rawLength). True only when the
 // header is acceptable, the DEFLATE data decodes to exactly rawLength bytes, and their Adler-32

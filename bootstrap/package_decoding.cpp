@@ -1,6 +1,7 @@
 #include "bootstrap/package_decoding.h"
 
 #include "archive/member_placement.h"
+#include "bootstrap/chunk_decoding.h"
 
 namespace quillmar {
 namespace {
@@ -34,6 +35,21 @@ bool CheckMember(const TarMember& member, void* raw) {
   check.result->nameRefusal = refusal;
   check.refused = true;
   return false;
+}
+
+// The fast way to an accepted stream: the chunks of a package with a chunk index decoded on
+// several threads, and the checks of DecodeZlibStream passed. False when that is not the way
+// (one decoder, no index) or anything fails on it; the stream is then decoded as one, and that
+// decode gives the verdict.
+bool DecodedInChunks(const std::uint8_t* package, std::uint32_t size, const PackageHeader& header,
+                     std::uint32_t decoders, std::uint8_t* archive) {
+  ChunkIndex index;
+  if (decoders <= 1 || !ReadChunkIndex(package, size, header, &index)) return false;
+  const std::uint8_t* stream = package + kPackageHeaderSize;
+  if (!ZlibHeaderAcceptable(stream[0], stream[1])) return false;
+  std::uint32_t adler = 0;
+  if (!DecodeChunks(stream + kZlibHeaderSize, index, archive, header.rawLength, decoders, &adler)) return false;
+  return adler == ReadZlibTrailer(stream, header.compressedLength);
 }
 
 void Reach(const PackageDecodingHooks& hooks, PackageStage stage) {
@@ -86,8 +102,12 @@ void DecodePackage(const std::uint8_t* package, std::uint32_t size, const Packag
       return;
     }
   }
-  result->verdict = VerdictOf(DecodeZlibStream(package + kPackageHeaderSize, header.compressedLength, result->archive,
-                                               header.rawLength));
+  const std::uint8_t* stream = package + kPackageHeaderSize;
+  if (!DecodedInChunks(package, size, header, hooks.decoders, result->archive)) {
+    result->verdict = VerdictOf(DecodeZlibStream(stream, header.compressedLength, result->archive, header.rawLength));
+  } else {
+    result->verdict = PackageVerdict::kAccepted;
+  }
   if (result->verdict != PackageVerdict::kAccepted) return;
   Reach(hooks, PackageStage::kArchive);
   ArchiveCheck check{hooks, result, false};

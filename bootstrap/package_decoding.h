@@ -58,6 +58,9 @@ struct PackageDecodingHooks {
   // Called for each member the walk passes, before its name is judged; may be null.
   void (*member)(const TarMember& member, void* context) = nullptr;
   void* context = nullptr;
+  // Threads that may decode the chunks of a package with a chunk index (chunk_decoding.h),
+  // the calling one included; 1 decodes every package as one stream. The verdict is the same.
+  std::uint32_t decoders = 1;
 };
 
 // Decodes package[0 .. size) and walks its archive; the result says how far it got.

@@ -39,6 +39,7 @@ constexpr std::uint32_t kZlibFramingSize = kZlibHeaderSize + kZlibTrailerSize;
 constexpr std::uint32_t kChunkIndexMagic = 0x49434D51;  // "QMCI" read as a little-endian word
 constexpr std::uint32_t kChunkIndexHeaderSize = 12;     // magic, chunkRawSize, boundaryCount
 constexpr std::uint32_t kChunkIndexEntrySize = 4;       // one boundary offset
+constexpr std::uint32_t kChunkIndexSmallestChunk = 1u << 16;  // smaller chunks are not worth a thread
 
 // The program at the root of the archive that the bootstrap starts, as the archive names it
 // (ASCII) and as a path component on the platform.

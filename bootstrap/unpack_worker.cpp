@@ -53,6 +53,7 @@ void UnpackSteps(UnpackRun& run) {
   hooks.allocate = AllocateArchive;
   hooks.reached = Reached;
   hooks.context = &run;
+  hooks.decoders = ProcessorCount();
   PackageDecoding decoding;
   DecodePackage(package.data, package.size, hooks, &decoding);
   if (decoding.verdict != PackageVerdict::kAccepted) {

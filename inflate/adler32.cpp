@@ -207,4 +207,15 @@ std::uint32_t Adler32(std::uint32_t adler, const std::uint8_t* data, std::uint64
   return Adler32Baseline(adler, data, length);
 }
 
+// Over A then B (n bytes), s1 = s1(A) + s1(B) - 1, as both begin at 1; and s2 = s2(A) + s2(B) +
+// n * (s1(A) - 1), as every one of B's n running sums also carries A's bytes.
+std::uint32_t Adler32Combine(std::uint32_t first, std::uint32_t second, std::uint64_t secondLength) {
+  const std::uint64_t firstSum = first & 0xFFFF, firstSums = first >> 16;
+  const std::uint64_t secondSum = second & 0xFFFF, secondSums = second >> 16;
+  const std::uint64_t length = secondLength % kModulus;
+  const std::uint64_t sum = (firstSum + secondSum + kModulus - 1) % kModulus;
+  const std::uint64_t sums = (firstSums + secondSums + length * ((firstSum + kModulus - 1) % kModulus)) % kModulus;
+  return static_cast<std::uint32_t>(sums << 16 | sum);
+}
+
 }  // namespace quillmar

@@ -572,9 +572,12 @@ namespace {
 // The block loop. With `adler` set, the bytes of each block are folded into *adler as soon as
 // the block ends, while they are still in the processor's caches: a separate pass over a large
 // output afterwards would wait on memory for most of its time.
+// With `chunk` set the data are one chunk of a longer stream: the decode ends, true, after a
+// block that is not final and leaves neither input bytes nor bits, once the output is full;
+// such a block with room left in the output, or a final block, makes it false.
 bool InflateBlocks(const std::uint8_t* input, std::uint64_t inputLength, std::uint8_t* output,
                    std::uint64_t outputCapacity, std::uint64_t* produced, std::uint32_t* adler,
-                   InflateFailure* failure) {
+                   InflateFailure* failure, bool chunk = false) {
   Inflater s;
   s.in = BitInput{input, input + inputLength, 0, 0};
   s.outStart = output;
@@ -605,6 +608,13 @@ bool InflateBlocks(const std::uint8_t* input, std::uint64_t inputLength, std::ui
       *adler = Adler32(*adler, summed, static_cast<std::uint64_t>(s.out - summed));
       summed = s.out;
     }
+    if (chunk && (final == 1 || (s.in.next == s.in.end && s.in.count == 0))) {
+      if (final == 1 || s.out != s.outEnd) {
+        *failure = InflateFailure::kTruncatedInput;  // not a chunk that ends where the next begins
+        return false;
+      }
+      final = 1;
+    }
     if (final == 1) {
       *produced = static_cast<std::uint64_t>(s.out - s.outStart);
       *failure = InflateFailure::kNone;
@@ -631,6 +641,16 @@ bool InflateRawWithAdler32(const std::uint8_t* input, std::uint64_t inputLength,
   std::uint32_t sum = *adler;
   InflateFailure failure;
   if (!InflateBlocks(input, inputLength, output, outputCapacity, produced, &sum, &failure)) return false;
+  *adler = sum;
+  return true;
+}
+
+bool InflateRawChunk(const std::uint8_t* input, std::uint64_t inputLength, std::uint8_t* output,
+                     std::uint64_t outputCapacity, std::uint32_t* adler) {
+  std::uint32_t sum = *adler;
+  std::uint64_t produced = 0;
+  InflateFailure failure;
+  if (!InflateBlocks(input, inputLength, output, outputCapacity, &produced, &sum, &failure, true)) return false;
   *adler = sum;
   return true;
 }

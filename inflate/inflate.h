@@ -24,4 +24,14 @@ bool InflateRawWithReason(const std::uint8_t* input, std::uint64_t inputLength, 
 bool InflateRawWithAdler32(const std::uint8_t* input, std::uint64_t inputLength, std::uint8_t* output,
                            std::uint64_t outputCapacity, std::uint64_t* produced, std::uint32_t* adler);
 
+// Decodes one chunk of a longer raw DEFLATE stream, a chunk that decodes on its own:
+// input[0 .. inputLength) into exactly output[0 .. outputCapacity), continuing *adler over it.
+// True when its blocks, none of them final, fill the output to its end and the last of them
+// ends exactly at the input's end on a byte boundary (as after an empty stored block), so the
+// stream's next block begins at the byte after the input; no match may reach before `output`.
+// The decoder of the whole stream then produces the same bytes there. False otherwise, with
+// *adler left as it was. No heap allocation.
+bool InflateRawChunk(const std::uint8_t* input, std::uint64_t inputLength, std::uint8_t* output,
+                     std::uint64_t outputCapacity, std::uint32_t* adler);
+
 }  // namespace quillmar

@@ -138,5 +138,27 @@ TEST(Adler32, PiecesContinueTheChecksum) {
   }
 }
 
+// Pieces checksummed apart and combined give the checksum of the whole: empty pieces, pieces
+// longer than the modulus, and saturated bytes, whose sums come closest to it.
+TEST(Adler32, CombinedPiecesGiveTheWholeChecksum) {
+  Bytes data = Pseudorandom(400000, 9);
+  for (std::size_t k = 200000; k < 300000; ++k) data[k] = 0xFF;
+  const std::uint32_t whole = ReferenceAdler32(kAdler32Start, data.data(), data.size());
+  for (std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{65521}, std::size_t{65522}, std::size_t{131072}}) {
+    std::uint32_t adler = kAdler32Start;
+    std::size_t at = 0;
+    while (at < data.size()) {
+      const std::size_t n = piece == 0 ? 0 : (data.size() - at < piece ? data.size() - at : piece);
+      adler = Adler32Combine(adler, Adler32(kAdler32Start, data.data() + at, n), n);
+      if (n == 0) {
+        adler = Adler32Combine(adler, Adler32(kAdler32Start, data.data() + at, data.size() - at), data.size() - at);
+        break;
+      }
+      at += n;
+    }
+    EXPECT_EQ(adler, whole) << "pieces of " << piece;
+  }
+}
+
 }  // namespace
 }  // namespace quillmar
