@@ -28,11 +28,18 @@ std::vector<std::uint8_t> BuildTestTar(const std::vector<TestEntry>& entries) {
   return std::vector<std::uint8_t>(tar.begin(), tar.end());
 }
 
-std::vector<std::uint8_t> StoredZlibStream(const std::vector<std::uint8_t>& raw) {
+std::vector<std::uint8_t> StoredZlibStream(const std::vector<std::uint8_t>& raw, std::uint32_t chunkRawSize,
+                                           std::vector<std::uint32_t>* boundaries) {
   std::vector<std::uint8_t> stream = {0x78, 0x01};
   size_t offset = 0;
   do {
+    if (chunkRawSize != 0 && offset != 0 && offset % chunkRawSize == 0) {
+      boundaries->push_back(static_cast<std::uint32_t>(stream.size() - 2));  // a chunk begins here
+    }
     size_t length = raw.size() - offset < 65535 ? raw.size() - offset : 65535;
+    if (chunkRawSize != 0 && offset / chunkRawSize != (offset + length - 1) / chunkRawSize) {
+      length = (offset / chunkRawSize + 1) * chunkRawSize - offset;  // no block crosses a chunk's end
+    }
     bool final = offset + length == raw.size();
     stream.push_back(final ? 1 : 0);  // BFINAL, BTYPE 0, then the byte boundary
     stream.push_back(static_cast<std::uint8_t>(length));
@@ -53,13 +60,25 @@ std::vector<std::uint8_t> StoredZlibStream(const std::vector<std::uint8_t>& raw)
   return stream;
 }
 
-std::vector<std::uint8_t> BuildTestPackage(const std::vector<std::uint8_t>& raw) {
-  std::vector<std::uint8_t> stream = StoredZlibStream(raw);
+std::vector<std::uint8_t> StoredZlibStream(const std::vector<std::uint8_t>& raw) {
+  std::vector<std::uint32_t> boundaries;
+  return StoredZlibStream(raw, 0, &boundaries);
+}
+
+std::vector<std::uint8_t> BuildTestPackage(const std::vector<std::uint8_t>& raw, std::uint32_t chunkRawSize) {
+  std::vector<std::uint32_t> boundaries;
+  std::vector<std::uint8_t> stream = StoredZlibStream(raw, chunkRawSize, &boundaries);
   std::vector<std::uint8_t> package = {'Q', 'M', 'B', 'K'};
   PutLittleEndian32(&package, static_cast<std::uint32_t>(stream.size()));
   PutLittleEndian32(&package, static_cast<std::uint32_t>(raw.size()));
   PutLittleEndian32(&package, 0);
   package.insert(package.end(), stream.begin(), stream.end());
+  if (!boundaries.empty()) {
+    package.insert(package.end(), {'Q', 'M', 'C', 'I'});
+    PutLittleEndian32(&package, chunkRawSize);
+    PutLittleEndian32(&package, static_cast<std::uint32_t>(boundaries.size()));
+    for (std::uint32_t boundary : boundaries) PutLittleEndian32(&package, boundary);
+  }
   return package;
 }
 

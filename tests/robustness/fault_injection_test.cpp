@@ -94,7 +94,9 @@ class FaultInjectionTest : public ::testing::TestWithParam<FaultCase> {
         {"empty.txt", '0', ""},
         {"big.bin", '0', std::string(2 * 1024 * 1024 + 17, 'b')},
     };
-    package_ = test::BuildTestPackage(test::BuildTestTar(entries));
+    // In chunks with their index, so that with several processors the package is decoded on
+    // several threads too.
+    package_ = test::BuildTestPackage(test::BuildTestTar(entries), kChunkIndexSmallestChunk);
     SetDataResourceForTesting(kPackageResourceId, package_.data(), static_cast<std::uint32_t>(package_.size()), true);
     SetProcessorCountForTesting(GetParam().processors);
   }
