@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   settings.best = std::string(argv[2]) == "best";
   std::vector<std::uint8_t> stream;
   const auto start = std::chrono::steady_clock::now();
-  if (!quillmar::CompressZlibStream(data.data(), data.size(), settings, &stream, &error)) {
+  if (!quillmar::CompressZlibStream(data.data(), data.size(), settings, &stream, nullptr, &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }

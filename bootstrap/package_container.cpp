@@ -38,8 +38,8 @@ bool ReadChunkIndex(const std::uint8_t* package, std::uint32_t size, const Packa
   if (header.compressedLength < kZlibFramingSize || start + kChunkIndexHeaderSize > size) return false;
   const std::uint8_t* at = package + start;
   if (ReadLittleEndian32(at) != kChunkIndexMagic) return false;
-  const std::uint32_t chunkRawSize = ReadLittleEndian32(at + 4);
-  const std::uint32_t boundaries = ReadLittleEndian32(at + 8);
+  const std::uint32_t chunkRawSize = ReadLittleEndian32(at + kChunkIndexRawSizeOffset);
+  const std::uint32_t boundaries = ReadLittleEndian32(at + kChunkIndexBoundaryCountOffset);
   if (chunkRawSize < kChunkIndexSmallestChunk || boundaries == 0) return false;
   if (start + kChunkIndexHeaderSize + std::uint64_t{boundaries} * kChunkIndexEntrySize > size) return false;
   const std::uint64_t chunks = (std::uint64_t{header.rawLength} + chunkRawSize - 1) / chunkRawSize;

@@ -38,6 +38,8 @@ constexpr std::uint32_t kZlibFramingSize = kZlibHeaderSize + kZlibTrailerSize;
 //      the start of the DEFLATE data (just behind the 2-byte zlib header)
 constexpr std::uint32_t kChunkIndexMagic = 0x49434D51;  // "QMCI" read as a little-endian word
 constexpr std::uint32_t kChunkIndexHeaderSize = 12;     // magic, chunkRawSize, boundaryCount
+constexpr std::size_t kChunkIndexRawSizeOffset = 4;
+constexpr std::size_t kChunkIndexBoundaryCountOffset = 8;
 constexpr std::uint32_t kChunkIndexEntrySize = 4;       // one boundary offset
 constexpr std::uint32_t kChunkIndexSmallestChunk = 1u << 16;  // smaller chunks are not worth a thread
 

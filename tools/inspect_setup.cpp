@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "archive/tar_extractor.h"
+#include "bootstrap/package_container.h"
 #include "platform/text_conversion.h"
 #include "tools/host_io.h"
 #include "tools/manifest_execution_level.h"
@@ -105,6 +106,11 @@ int ListSetup(const PackOptions& options) {
   if (decoding.verdict != PackageVerdict::kBadHeader && package.size() >= kPackageHeaderSize + kZlibHeaderSize) {
     std::printf("  zlib stream: header %02X %02X%s\n", package[kPackageHeaderSize], package[kPackageHeaderSize + 1],
                 inflated ? ", Adler-32 matches" : "");
+  }
+  ChunkIndex index;
+  if (decoding.verdict != PackageVerdict::kBadHeader && decoding.verdict != PackageVerdict::kStreamOutsidePackage &&
+      ReadChunkIndex(package.data(), static_cast<std::uint32_t>(package.size()), header, &index)) {
+    std::printf("  chunk index: %u chunks of %u archive bytes\n", index.chunkCount, index.chunkRawSize);
   }
   if (!setup.isPackageFile) {
     const std::string level = ImageExecutionLevel(setup.file);

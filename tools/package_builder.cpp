@@ -5,6 +5,7 @@
 
 #include "bootstrap/package_format.h"
 #include "tools/tar_writer.h"
+#include "tools/zlib_stream.h"
 
 namespace quillmar {
 namespace {
@@ -52,13 +53,28 @@ bool BuildArchive(const RuntimeTree& tree, std::vector<std::uint8_t>* archive,
   return true;
 }
 
-std::vector<std::uint8_t> BuildPackage(const std::vector<std::uint8_t>& zlibStream, std::uint32_t rawLength) {
+std::vector<std::uint8_t> ChunkIndexBytes(const std::vector<std::uint32_t>& chunkStarts) {
+  if (chunkStarts.empty()) return {};
+  std::vector<std::uint8_t> index(kChunkIndexHeaderSize + kChunkIndexEntrySize * chunkStarts.size());
+  PutLittleEndian32(index.data(), kChunkIndexMagic);
+  PutLittleEndian32(index.data() + kChunkIndexRawSizeOffset, static_cast<std::uint32_t>(kCompressionChunkSize));
+  PutLittleEndian32(index.data() + kChunkIndexBoundaryCountOffset, static_cast<std::uint32_t>(chunkStarts.size()));
+  for (std::size_t i = 0; i < chunkStarts.size(); ++i) {
+    PutLittleEndian32(index.data() + kChunkIndexHeaderSize + kChunkIndexEntrySize * i, chunkStarts[i]);
+  }
+  return index;
+}
+
+std::vector<std::uint8_t> BuildPackage(const std::vector<std::uint8_t>& zlibStream, std::uint32_t rawLength,
+                                       const std::vector<std::uint32_t>& chunkStarts) {
+  const std::vector<std::uint8_t> index = ChunkIndexBytes(chunkStarts);
   std::vector<std::uint8_t> package(kPackageHeaderSize + zlibStream.size());
   PutLittleEndian32(package.data() + kPackageMagicOffset, kPackageMagic);
   PutLittleEndian32(package.data() + kPackageCompressedLengthOffset, static_cast<std::uint32_t>(zlibStream.size()));
   PutLittleEndian32(package.data() + kPackageRawLengthOffset, rawLength);
   PutLittleEndian32(package.data() + kPackageReservedOffset, 0);
   std::memcpy(package.data() + kPackageHeaderSize, zlibStream.data(), zlibStream.size());
+  package.insert(package.end(), index.begin(), index.end());
   return package;
 }
 

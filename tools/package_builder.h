@@ -19,8 +19,14 @@ namespace quillmar {
 bool BuildArchive(const RuntimeTree& tree, std::vector<std::uint8_t>* archive,
                   const std::function<void(std::uint64_t)>& progress, std::string* error);
 
+// The chunk index behind a stream cut into chunks of kCompressionChunkSize archive bytes, from
+// where each chunk after the first begins in the DEFLATE data; nothing when there are none.
+std::vector<std::uint8_t> ChunkIndexBytes(const std::vector<std::uint32_t>& chunkStarts);
+
 // The package: "QMBK", compressedLength (the zlib stream's length), rawLength, reserved 0, all
-// little-endian 32-bit, followed by the stream. The caller keeps both lengths below 4 GiB.
-std::vector<std::uint8_t> BuildPackage(const std::vector<std::uint8_t>& zlibStream, std::uint32_t rawLength);
+// little-endian 32-bit, followed by the stream and, when `chunkStarts` has any, the chunk index.
+// The caller keeps the package below 4 GiB.
+std::vector<std::uint8_t> BuildPackage(const std::vector<std::uint8_t>& zlibStream, std::uint32_t rawLength,
+                                       const std::vector<std::uint32_t>& chunkStarts = {});
 
 }  // namespace quillmar

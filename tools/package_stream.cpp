@@ -16,6 +16,7 @@
 #include "bootstrap/package_format.h"
 #include "tools/deflate_chunk.h"
 #include "tools/host_io.h"
+#include "tools/package_builder.h"
 #include "tools/pe_image.h"
 #include "tools/tar_writer.h"
 #include "tools/tree_file.h"
@@ -23,14 +24,12 @@
 namespace quillmar {
 namespace {
 
-constexpr std::size_t kDictionarySize = 32768;  // the DEFLATE window a chunk may be primed with
 constexpr std::size_t kChunksAhead = 4;  // chunks held besides one per compression thread
 constexpr std::uint8_t kZlibHeader[2] = {0x78, 0xDA};  // as CompressZlibStream writes it
 
 // One chunk of the archive on its way from the reader to the file.
 struct Chunk {
-  std::vector<std::uint8_t> bytes;     // up to kDictionarySize bytes before the chunk, then the chunk
-  std::size_t dictionary = 0;          // how many of `bytes` precede the chunk
+  std::vector<std::uint8_t> bytes;     // the chunk's archive bytes
   std::vector<std::uint8_t> deflate;   // the compressed chunk, once `compressed`
   uLong adler = 0;                     // Adler-32 of the chunk alone
   bool compressed = false;             // set by the compression thread that took it
@@ -65,7 +64,6 @@ struct ChunkFiller {
   std::size_t nextIndex = 0;       // index of `current`
   std::unique_ptr<Chunk> current;  // the chunk being filled; null between chunks
   std::size_t used = 0;            // archive bytes in `current`
-  std::vector<std::uint8_t> tail;  // the last kDictionarySize archive bytes before `current`
 
   // Room in the chunk being filled, starting a new one (and waiting until it may) when needed.
   // Null when the pipeline failed.
@@ -77,13 +75,11 @@ struct ChunkFiller {
       ++pipeline->held;
       lock.unlock();
       current = std::make_unique<Chunk>();
-      current->dictionary = tail.size();
-      current->bytes.resize(tail.size() + kCompressionChunkSize);
-      if (!tail.empty()) std::memcpy(current->bytes.data(), tail.data(), tail.size());
+      current->bytes.resize(kCompressionChunkSize);
       used = 0;
     }
     *size = kCompressionChunkSize - used;
-    return current->bytes.data() + current->dictionary + used;
+    return current->bytes.data() + used;
   }
 
   // `size` bytes were put into the room; a full chunk goes on.
@@ -95,9 +91,7 @@ struct ChunkFiller {
   // Hands the chunk being filled on, full or (the archive's last) not.
   void Hand() {
     if (!current) return;
-    current->bytes.resize(current->dictionary + used);
-    const std::size_t keep = std::min(kDictionarySize, current->bytes.size());
-    tail.assign(current->bytes.end() - static_cast<std::ptrdiff_t>(keep), current->bytes.end());
+    current->bytes.resize(used);
     std::lock_guard<std::mutex> lock(pipeline->mutex);
     if (!pipeline->compress) {
       current->compressed = true;
@@ -203,10 +197,10 @@ void CompressChunks(Pipeline& pipeline, std::size_t chunkCount) {
     pipeline.waiting.pop_front();
     Chunk* chunk = pipeline.filled.at(index).get();
     lock.unlock();
-    const std::uint8_t* data = chunk->bytes.data() + chunk->dictionary;
-    const std::size_t size = chunk->bytes.size() - chunk->dictionary;
+    const std::uint8_t* data = chunk->bytes.data();
+    const std::size_t size = chunk->bytes.size();
     std::string why;
-    const bool ok = CompressChunk(data, size, chunk->dictionary, index + 1 == chunkCount, &chunk->deflate, &why);
+    const bool ok = CompressChunk(data, size, index + 1 == chunkCount, &chunk->deflate, &why);
     chunk->adler = adler32(adler32(0, nullptr, 0), data, static_cast<uInt>(size));
     chunk->deflate.shrink_to_fit();  // the compressor sized it for the worst case
     std::vector<std::uint8_t>().swap(chunk->bytes);  // the writer needs only the compressed bytes and the size
@@ -298,6 +292,8 @@ bool WritePackageStream(const RuntimeTree& tree, std::FILE* file, const PackageS
   // The writer: chunks in archive order as they are compressed.
   bool written = writer.Write(kZlibHeader, sizeof(kZlibHeader));
   uLong adler = adler32(0, nullptr, 0);
+  const std::uint64_t deflateOffset = writer.offset;  // where the DEFLATE data begin in the file
+  std::vector<std::uint32_t> chunkStarts;             // for the chunk index
   std::uint64_t done = 0;
   std::vector<std::uint8_t> whole;  // --best: the archive, compressed at the end
   for (std::size_t index = 0; index < chunkCount; ++index) {
@@ -314,9 +310,10 @@ bool WritePackageStream(const RuntimeTree& tree, std::FILE* file, const PackageS
     }
     const std::size_t size = chunk->size;
     if (best) {
-      whole.insert(whole.end(), chunk->bytes.begin() + static_cast<std::ptrdiff_t>(chunk->dictionary), chunk->bytes.end());
+      whole.insert(whole.end(), chunk->bytes.begin(), chunk->bytes.end());
     } else {
       adler = index == 0 ? chunk->adler : adler32_combine(adler, chunk->adler, static_cast<z_off_t>(size));
+      if (index > 0) chunkStarts.push_back(static_cast<std::uint32_t>(writer.offset - deflateOffset));
       if (written) written = writer.Write(chunk->deflate.data(), chunk->deflate.size());
       if (!written) pipeline.Fail("cannot write the package: " + ErrorText(errno));
     }
@@ -343,7 +340,7 @@ bool WritePackageStream(const RuntimeTree& tree, std::FILE* file, const PackageS
   std::uint8_t trailer[4];
   if (best) {
     std::vector<std::uint8_t> stream;
-    if (!CompressZlibStream(whole.data(), whole.size(), settings.compression, &stream, error)) return false;
+    if (!CompressZlibStream(whole.data(), whole.size(), settings.compression, &stream, nullptr, error)) return false;
     std::vector<std::uint8_t>().swap(whole);
     // The stream's own header is written already.
     written = written && writer.Write(stream.data() + sizeof(kZlibHeader), stream.size() - sizeof(kZlibHeader));
@@ -352,10 +349,12 @@ bool WritePackageStream(const RuntimeTree& tree, std::FILE* file, const PackageS
     written = written && writer.Write(trailer, sizeof(trailer));
   }
   const std::uint64_t streamSize = writer.offset - settings.fileOffset - kPackageHeaderSize;
-  if (streamSize > 0xFFFFFFFFull - kPackageHeaderSize) {
+  const std::vector<std::uint8_t> chunkIndex = ChunkIndexBytes(chunkStarts);
+  if (streamSize + chunkIndex.size() > 0xFFFFFFFFull - kPackageHeaderSize) {
     *error = "the compressed package would be 4 GiB or more";
     return false;
   }
+  written = written && writer.Write(chunkIndex.data(), chunkIndex.size());
   std::uint8_t header[kPackageHeaderSize];
   PutLittleEndian32(header + kPackageMagicOffset, kPackageMagic);
   PutLittleEndian32(header + kPackageCompressedLengthOffset, static_cast<std::uint32_t>(streamSize));
@@ -369,7 +368,7 @@ bool WritePackageStream(const RuntimeTree& tree, std::FILE* file, const PackageS
     return false;
   }
   result->archiveSize = archiveSize;
-  result->packageSize = kPackageHeaderSize + streamSize;
+  result->packageSize = kPackageHeaderSize + streamSize + chunkIndex.size();
   result->checksumWords = writer.checksumWords;
   return true;
 }

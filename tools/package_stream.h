@@ -39,7 +39,8 @@ struct PackageStreamResult {
 bool ReadTreeEntry(const TreeEntry& entry, std::vector<std::uint8_t>* bytes, HeldTreeFile* held, std::string* error);
 
 // Writes the package of `tree` into `file` at settings.fileOffset: the zlib stream of the tar
-// archive behind a 16-byte header that is written last. Each file is read through
+// archive behind a 16-byte header that is written last, and the chunk index behind the stream
+// when it has more than one chunk. Each file is read through
 // OpenTreeFile, so what is not the file the listing saw is refused. With compression.best the
 // archive is held whole (libdeflate has no streaming mode) and compressed on one thread. False
 // with `error` set ("\"NAME\": reason" for a tree file) when a file is refused or cannot be

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <new>
+#include <thread>
 
 #include "tools/name_display.h"
 #include "tools/pe_image.h"
@@ -118,6 +120,7 @@ void DecodeSetupPackage(const std::vector<std::uint8_t>& package, SetupDecoding*
   hooks.allocate = AllocateArchive;
   hooks.member = CollectMember;
   hooks.context = result;
+  hooks.decoders = std::max(1u, std::thread::hardware_concurrency());
   DecodePackage(package.data(), static_cast<std::uint32_t>(package.size()), hooks, &result->decoding);
 }
 

@@ -14,7 +14,6 @@
 namespace quillmar {
 namespace {
 
-constexpr std::size_t kDictionarySize = 32768;  // the DEFLATE window
 constexpr std::uint8_t kZlibHeader[2] = {0x78, 0xDA};  // DEFLATE with a 32 KiB window, strongest level, no dictionary
 constexpr std::size_t kAdlerSlice = 1u << 30;   // zlib counts in 32-bit units
 
@@ -44,9 +43,10 @@ std::string ZlibStreamCompressorName(const CompressionSettings& settings) {
 }
 
 bool CompressZlibStream(const std::uint8_t* data, std::size_t size, const CompressionSettings& settings,
-                        std::vector<std::uint8_t>* stream, std::string* error,
+                        std::vector<std::uint8_t>* stream, std::vector<std::uint32_t>* chunkStarts, std::string* error,
                         const std::function<void(std::uint64_t)>& progress) {
   stream->assign(kZlibHeader, kZlibHeader + 2);
+  if (chunkStarts != nullptr) chunkStarts->clear();
   if (settings.best) {
     std::vector<std::uint8_t> deflate;
     if (!CompressWhole(data, size, &deflate, error)) return false;
@@ -73,7 +73,7 @@ bool CompressZlibStream(const std::uint8_t* data, std::size_t size, const Compre
       const std::size_t start = i * kCompressionChunkSize;
       const std::size_t length = std::min(kCompressionChunkSize, size - start);
       std::string why;
-      const bool ok = CompressChunk(data + start, length, std::min(start, kDictionarySize), i + 1 == chunks, &pieces[i], &why);
+      const bool ok = CompressChunk(data + start, length, i + 1 == chunks, &pieces[i], &why);
       sums[i] = AdlerOf(data + start, length);
       bytesDone.fetch_add(length);
       std::lock_guard<std::mutex> lock(mutex);
@@ -111,6 +111,7 @@ bool CompressZlibStream(const std::uint8_t* data, std::size_t size, const Compre
   stream->reserve(total);
   uLong adler = sums[0];
   for (std::size_t i = 0; i < chunks; ++i) {
+    if (i > 0 && chunkStarts != nullptr) chunkStarts->push_back(static_cast<std::uint32_t>(stream->size() - sizeof(kZlibHeader)));
     stream->insert(stream->end(), pieces[i].begin(), pieces[i].end());
     if (i > 0) {
       const std::size_t length = std::min(kCompressionChunkSize, size - i * kCompressionChunkSize);

@@ -1,6 +1,6 @@
-// libdeflate's near-optimal parsing packs a few percent smaller than zlib. It cannot be primed
-// with a dictionary, so each chunk starts with an empty window (about 0.2 % of size at 1 MiB
-// chunks), and it always ends its data with a final block: that block's BFINAL bit is cleared,
+// libdeflate's near-optimal parsing packs a few percent smaller than zlib. Each chunk starts with
+// an empty window (about 0.2 % of size at 1 MiB chunks), and libdeflate always ends its data with
+// a final block: that block's BFINAL bit is cleared,
 // found together with the data's last bit by walking the block boundaries with zlib's inflate,
 // and an empty stored block is put behind it, as a sync flush would.
 #include <libdeflate.h>
@@ -93,8 +93,8 @@ bool FindFinalBlock(const std::vector<std::uint8_t>& deflate, std::size_t size, 
 std::string ChunkCompressorName() { return "libdeflate level " + std::to_string(kChunkLevel); }
 std::string WholeCompressorName() { return "libdeflate level " + std::to_string(kBestLevel); }
 
-bool CompressChunk(const std::uint8_t* chunk, std::size_t size, std::size_t /*dictionarySize*/, bool last,
-                   std::vector<std::uint8_t>* out, std::string* error) {
+bool CompressChunk(const std::uint8_t* chunk, std::size_t size, bool last, std::vector<std::uint8_t>* out,
+                   std::string* error) {
   if (!Compress(kChunkLevel, chunk, size, out, error)) return false;
   if (last) return true;
   std::uint64_t finalBlockBit = 0;

@@ -1,6 +1,6 @@
 // zlib at level 9, for builds without libdeflate (the Windows build: Debian ships zlib, not
-// libdeflate, for mingw-w64). Each chunk is primed with the 32 KiB before it and ends with a
-// sync flush.
+// libdeflate, for mingw-w64). Each chunk starts with an empty window, so that it decodes on its
+// own, and ends with a sync flush.
 #include <zlib.h>
 
 #include <algorithm>
@@ -15,17 +15,11 @@ constexpr int kRawDeflate = -15;  // window bits: a 32 KiB window, no zlib frami
 constexpr int kMemoryLevel = 9;
 constexpr std::size_t kSlice = 1u << 30;  // zlib counts in 32-bit units
 
-bool Deflate(const std::uint8_t* data, std::size_t size, const std::uint8_t* dictionary, std::size_t dictionarySize,
-             bool last, std::vector<std::uint8_t>* out, std::string* error) {
+bool Deflate(const std::uint8_t* data, std::size_t size, bool last, std::vector<std::uint8_t>* out,
+             std::string* error) {
   z_stream z{};
   if (deflateInit2(&z, kZlibLevel, Z_DEFLATED, kRawDeflate, kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
     *error = "zlib could not start its compressor";
-    return false;
-  }
-  if (dictionarySize != 0 &&
-      deflateSetDictionary(&z, dictionary, static_cast<uInt>(dictionarySize)) != Z_OK) {
-    deflateEnd(&z);
-    *error = "zlib could not take the dictionary";
     return false;
   }
   out->clear();
@@ -62,13 +56,13 @@ bool Deflate(const std::uint8_t* data, std::size_t size, const std::uint8_t* dic
 std::string ChunkCompressorName() { return "zlib level " + std::to_string(kZlibLevel); }
 std::string WholeCompressorName() { return "zlib level " + std::to_string(kZlibLevel); }
 
-bool CompressChunk(const std::uint8_t* chunk, std::size_t size, std::size_t dictionarySize, bool last,
-                   std::vector<std::uint8_t>* out, std::string* error) {
-  return Deflate(chunk, size, chunk - dictionarySize, dictionarySize, last, out, error);
+bool CompressChunk(const std::uint8_t* chunk, std::size_t size, bool last, std::vector<std::uint8_t>* out,
+                   std::string* error) {
+  return Deflate(chunk, size, last, out, error);
 }
 
 bool CompressWhole(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>* out, std::string* error) {
-  return Deflate(data, size, nullptr, 0, true, out, error);
+  return Deflate(data, size, true, out, error);
 }
 
 }  // namespace quillmar

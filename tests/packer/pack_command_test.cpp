@@ -299,6 +299,7 @@ TEST_F(PackWithStubTest, WritesAnExecutableSetupThatListsAndExtractsToTheSameTre
   EXPECT_NE(output_.find(setup.string() + ": package RT_RCDATA 101, "), std::string::npos) << output_;
   EXPECT_NE(output_.find("magic QMBK, compressedLength "), std::string::npos) << output_;
   EXPECT_NE(output_.find("Adler-32 matches"), std::string::npos) << output_;
+  EXPECT_EQ(output_.find("chunk index"), std::string::npos) << "one chunk needs no index: " << output_;
   char installerLine[64];
   std::snprintf(installerLine, sizeof(installerLine), "file %12zu  QuillmarInstaller.exe", test::MinimalPe().size());
   EXPECT_NE(output_.find(installerLine), std::string::npos) << output_;
@@ -314,6 +315,18 @@ TEST_F(PackWithStubTest, WritesAnExecutableSetupThatListsAndExtractsToTheSameTre
   EXPECT_NE(errors_.find("is not a new or empty directory"), std::string::npos) << errors_;
   EXPECT_EQ(Run({"--list", tree_.root / "bin" / "quillmar-bootstrap.exe"}), 1);
   EXPECT_NE(errors_.find("it has no package"), std::string::npos) << errors_;
+}
+
+// A package of several chunks carries their index, and --list says so.
+TEST_F(PackWithStubTest, ListsTheChunkIndexOfAPackageOfSeveralChunks) {
+  std::string data(2500000, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 2654435761u) >> 13);
+  tree_.Write("runtime/large.bin", data);
+  const std::filesystem::path setup = tree_.root / "Setup.exe";
+  ASSERT_EQ(Run({tree_.root / "runtime", "-o", setup}), 0) << errors_;
+  ASSERT_EQ(Run({"--list", setup}), 0) << errors_;
+  EXPECT_NE(output_.find("\n  chunk index: 3 chunks of 1048576 archive bytes\n"), std::string::npos) << output_;
+  EXPECT_EQ(Run({"--verify", setup}), 0) << errors_;
 }
 
 TEST_F(PackWithStubTest, ListsANameThatNeedsAPaxRecordOnceUnderItsWholeName) {
@@ -408,7 +421,7 @@ TEST_F(PackWithStubTest, ExtractRefusesWhatTheBootstrapRefusesAndLeavesNothing) 
   const std::vector<std::uint8_t> archive(tar.begin(), tar.end());
   std::vector<std::uint8_t> stream;
   std::string error;
-  ASSERT_TRUE(CompressZlibStream(archive.data(), archive.size(), CompressionSettings{}, &stream, &error)) << error;
+  ASSERT_TRUE(CompressZlibStream(archive.data(), archive.size(), CompressionSettings{}, &stream, nullptr, &error)) << error;
   EmbedResult setup;
   ASSERT_TRUE(EmbedPackage(stub_, BuildPackage(stream, static_cast<std::uint32_t>(archive.size())), EmbedOptions{}, &setup, &error))
       << error;

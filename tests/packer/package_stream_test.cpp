@@ -8,6 +8,8 @@
 #include <fstream>
 #include <random>
 
+#include "bootstrap/chunk_decoding.h"
+#include "bootstrap/package_container.h"
 #include "tests/packer/temp_tree.h"
 #include "tools/host_io.h"
 #include "tools/package_builder.h"
@@ -48,10 +50,11 @@ class PackageStreamTest : public ::testing::Test {
   // The package as the whole archive in memory gives it.
   std::vector<std::uint8_t> WholePackage(const CompressionSettings& settings) {
     std::vector<std::uint8_t> archive, stream;
+    std::vector<std::uint32_t> chunkStarts;
     std::string error;
     EXPECT_TRUE(BuildArchive(tree_, &archive, nullptr, &error)) << error;
-    EXPECT_TRUE(CompressZlibStream(archive.data(), archive.size(), settings, &stream, &error)) << error;
-    return BuildPackage(stream, static_cast<std::uint32_t>(archive.size()));
+    EXPECT_TRUE(CompressZlibStream(archive.data(), archive.size(), settings, &stream, &chunkStarts, &error)) << error;
+    return BuildPackage(stream, static_cast<std::uint32_t>(archive.size()), chunkStarts);
   }
 
   // What WriteSetup puts into a file.
@@ -83,6 +86,32 @@ TEST_F(PackageStreamTest, SameBytesAsTheWholeArchiveForAnyThreadsAndBest) {
   }
   SetupWritten written;
   EXPECT_EQ(Streamed({}, CompressionSettings{true, 0}, &written), WholePackage(CompressionSettings{true, 0}));
+}
+
+// The chunk index behind the stream names where each chunk begins, and the chunks, decoded on
+// several threads each on its own, give the archive and the stream's Adler-32.
+TEST_F(PackageStreamTest, ChunksDecodeOnTheirOwnWhereTheIndexSays) {
+  SetupWritten written;
+  const std::vector<std::uint8_t> package = Streamed({}, CompressionSettings{false, 3}, &written);
+  PackageHeader header;
+  ASSERT_TRUE(ReadPackageHeader(package.data(), static_cast<std::uint32_t>(package.size()), &header));
+  ChunkIndex index;
+  ASSERT_TRUE(ReadChunkIndex(package.data(), static_cast<std::uint32_t>(package.size()), header, &index));
+  EXPECT_EQ(index.chunkCount, (tree_.archiveSize + kCompressionChunkSize - 1) / kCompressionChunkSize);
+  EXPECT_EQ(package.size(), kPackageHeaderSize + header.compressedLength + kChunkIndexHeaderSize +
+                                (index.chunkCount - 1) * kChunkIndexEntrySize);
+  std::vector<std::uint8_t> archive, decoded(header.rawLength);
+  std::string error;
+  ASSERT_TRUE(BuildArchive(tree_, &archive, nullptr, &error)) << error;
+  std::uint32_t adler = 0;
+  const std::uint8_t* stream = package.data() + kPackageHeaderSize;
+  ASSERT_TRUE(DecodeChunks(stream + kZlibHeaderSize, index, decoded.data(), header.rawLength, 4, &adler));
+  EXPECT_TRUE(decoded == archive);
+  EXPECT_EQ(adler, ReadZlibTrailer(stream, header.compressedLength));
+  // One piece (--best) has no chunks to index.
+  const std::vector<std::uint8_t> best = Streamed({}, CompressionSettings{true, 0}, &written);
+  ASSERT_TRUE(ReadPackageHeader(best.data(), static_cast<std::uint32_t>(best.size()), &header));
+  EXPECT_EQ(best.size(), kPackageHeaderSize + header.compressedLength);
 }
 
 // Inside the stub: EmbedPackage's bytes, the PE checksum over the package included.

@@ -58,7 +58,7 @@ class PackageTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(BuildArchive(tree_, &archive_, nullptr, &error)) << error;
     std::vector<std::uint8_t> stream;
-    ASSERT_TRUE(CompressZlibStream(archive_.data(), archive_.size(), CompressionSettings{}, &stream, &error)) << error;
+    ASSERT_TRUE(CompressZlibStream(archive_.data(), archive_.size(), CompressionSettings{}, &stream, nullptr, &error)) << error;
     package_ = BuildPackage(stream, static_cast<std::uint32_t>(archive_.size()));
   }
 

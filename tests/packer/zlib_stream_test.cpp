@@ -1,11 +1,13 @@
 // The compressed stream: chunks compressed apart on several threads join into one zlib stream
 // that zlib (header, DEFLATE data, Adler-32) and the bootstrap's own decoder read back to the
-// input, and the bytes are the same whatever the number of threads.
+// input, each chunk decodes on its own where its start says, and the bytes are the same whatever
+// the number of threads.
 #include "tools/zlib_stream.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,11 +43,40 @@ Bytes Make(Content content, std::size_t size, unsigned seed) {
   return data;
 }
 
-Bytes Compress(const Bytes& data, CompressionSettings settings) {
+Bytes Compress(const Bytes& data, CompressionSettings settings, std::vector<std::uint32_t>* chunkStarts = nullptr) {
   Bytes stream;
   std::string error;
-  EXPECT_TRUE(CompressZlibStream(data.data(), data.size(), settings, &stream, &error)) << error;
+  EXPECT_TRUE(CompressZlibStream(data.data(), data.size(), settings, &stream, chunkStarts, &error)) << error;
   return stream;
+}
+
+// Each chunk, handed alone to zlib's raw inflate with an empty window, decodes to exactly its
+// share of the data; every chunk but the last stops without a final block, at its last byte.
+void ExpectChunksDecodeAlone(const Bytes& stream, const std::vector<std::uint32_t>& starts, const Bytes& data) {
+  const std::size_t chunks = std::max<std::size_t>(1, (data.size() + kCompressionChunkSize - 1) / kCompressionChunkSize);
+  ASSERT_EQ(starts.size(), chunks - 1);
+  const std::size_t deflateLength = stream.size() - 6;
+  for (std::size_t i = 0; i < chunks; ++i) {
+    SCOPED_TRACE("chunk " + std::to_string(i));
+    const std::size_t begin = i == 0 ? 0 : starts[i - 1];
+    const std::size_t end = i + 1 == chunks ? deflateLength : starts[i];
+    ASSERT_LT(begin, end);
+    const std::size_t share = std::min(kCompressionChunkSize, data.size() - i * kCompressionChunkSize);
+    z_stream z{};
+    ASSERT_EQ(inflateInit2(&z, -15), Z_OK);
+    Bytes out(share + 1);
+    z.next_in = const_cast<Bytef*>(stream.data() + 2 + begin);
+    z.avail_in = static_cast<uInt>(end - begin);
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int status = inflate(&z, Z_SYNC_FLUSH);
+    EXPECT_EQ(status, i + 1 == chunks ? Z_STREAM_END : Z_OK);
+    EXPECT_EQ(z.avail_in, 0u);
+    EXPECT_EQ(z.total_out, share);
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(share),
+                           data.begin() + static_cast<std::ptrdiff_t>(i * kCompressionChunkSize)));
+    inflateEnd(&z);
+  }
 }
 
 // zlib checks the header and the Adler-32 trailer as well as the DEFLATE data.
@@ -77,9 +108,11 @@ class ZlibStreamTest : public ::testing::TestWithParam<StreamCase> {};
 
 TEST_P(ZlibStreamTest, JoinedChunksReadBackAndDoNotDependOnTheThreads) {
   const Bytes data = Make(GetParam().content, GetParam().size, 7);
-  const Bytes many = Compress(data, CompressionSettings{false, 5});
+  std::vector<std::uint32_t> starts;
+  const Bytes many = Compress(data, CompressionSettings{false, 5}, &starts);
   ExpectZlibReads(many, data);
   ExpectBootstrapDecoderReads(many, data);
+  ExpectChunksDecodeAlone(many, starts, data);
   EXPECT_TRUE(Compress(data, CompressionSettings{false, 1}) == many) << "one thread gave other bytes than five";
   EXPECT_TRUE(Compress(data, CompressionSettings{}) == many) << "one thread per core gave other bytes than five";
 }
@@ -98,7 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ZlibStreamBest, OnePieceReadsBack) {
   const Bytes data = Make(Content::kText, 2 * kChunk + 99, 8);
-  const Bytes best = Compress(data, CompressionSettings{true, 0});
+  std::vector<std::uint32_t> starts = {1};
+  const Bytes best = Compress(data, CompressionSettings{true, 0}, &starts);
+  EXPECT_TRUE(starts.empty()) << "one piece has no chunks to index";
   ExpectZlibReads(best, data);
   ExpectBootstrapDecoderReads(best, data);
   EXPECT_NE(ZlibStreamCompressorName(CompressionSettings{true, 0}).find("one thread"), std::string::npos);
