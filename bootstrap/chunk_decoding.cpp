@@ -22,6 +22,15 @@ struct ChunkDecoding {
   std::atomic<bool> failed{false};
 };
 
+// Makes the pages of output[0 .. size), which the decoder is about to fill, present with one
+// write each. Several threads decoding into fresh pages at once measured many times
+// slower under Wine than the same threads touching the pages first (0.43 s against 0.05 s for
+// 235 MB on 9 threads): the page faults are taken here, before the decoder runs.
+void TouchPages(std::uint8_t* output, std::uint64_t size) {
+  constexpr std::uint64_t kPageSize = 4096;
+  for (std::uint64_t offset = 0; offset < size; offset += kPageSize) output[offset] = 0;
+}
+
 bool DecodeChunk(ChunkDecoding& decoding, std::uint32_t chunk) {
   const ChunkIndex& index = *decoding.index;
   const std::uint32_t start = ChunkStart(index, chunk);
@@ -29,6 +38,7 @@ bool DecodeChunk(ChunkDecoding& decoding, std::uint32_t chunk) {
   const std::uint64_t outputStart = std::uint64_t{chunk} * index.chunkRawSize;
   std::uint8_t* output = decoding.output + outputStart;
   std::uint32_t adler = kAdler32Start;
+  TouchPages(output, chunk + 1 < index.chunkCount ? index.chunkRawSize : decoding.rawLength - outputStart);
   if (chunk + 1 < index.chunkCount) {
     if (!InflateRawChunk(decoding.deflate + start, end - start, output, index.chunkRawSize, &adler)) return false;
   } else {
