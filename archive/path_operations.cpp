@@ -33,6 +33,9 @@ constexpr std::uint32_t kRetryPausesMs[] = {10, 20, 40, 80, 160, 320, 640};
 // lies deeper stays.
 constexpr std::size_t kMaxRemovalDepth = 16384;
 constexpr std::size_t kRemovalNameBytes = std::size_t{1} << 16;
+// The outermost levels read their entries many at a time (one system call lists many); deeper
+// ones, rare in a runtime tree, one at a time.
+constexpr std::size_t kReadAheadLevels = 16;
 
 // One directory of the tree being removed: held open while its entries go.
 struct RemovalLevel {
@@ -48,6 +51,7 @@ struct RemovalLevel {
 struct RemovalStorage {
   RemovalLevel levels[kMaxRemovalDepth];  // the open directories, outermost first
   unsigned char names[kRemovalNameBytes]; // the names of levels[1 ..], one after the other
+  TreeReadAhead ahead[kReadAheadLevels];  // the entries read ahead of levels[0 .. kReadAheadLevels)
   TreeEntryName entry;                    // the entry just read
   TreeEntryName finished;                 // the name of a directory about to be deleted
 };
@@ -81,9 +85,11 @@ bool RemoveWithStorage(const WideString& directory, RemovalStorage& storage) {
   std::size_t depth = 1;
   std::size_t namesUsed = 0;
   storage.levels[0] = RemovalLevel{top, 0, 0};
+  storage.ahead[0].size = storage.ahead[0].offset = 0;
   while (depth > 0) {
     RemovalLevel& level = storage.levels[depth - 1];
-    TreeRead read = ReadNextTreeEntry(level.node, &storage.entry);
+    TreeRead read = depth <= kReadAheadLevels ? ReadNextTreeEntryAhead(level.node, &storage.ahead[depth - 1], &storage.entry)
+                                              : ReadNextTreeEntry(level.node, &storage.entry);
     if (read == TreeRead::kEntry) {
       // Most entries are plain files, which go in one step; the rest are opened and classified.
       if (DeleteTreeEntryFile(level.node, storage.entry)) continue;
@@ -102,6 +108,7 @@ bool RemoveWithStorage(const WideString& directory, RemovalStorage& storage) {
         continue;
       }
       std::memcpy(storage.names + namesUsed, storage.entry.bytes, storage.entry.size);
+      if (depth < kReadAheadLevels) storage.ahead[depth].size = storage.ahead[depth].offset = 0;
       storage.levels[depth++] =
           RemovalLevel{child, static_cast<std::uint32_t>(namesUsed), storage.entry.size};
       namesUsed += storage.entry.size;

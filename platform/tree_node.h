@@ -87,6 +87,20 @@ enum class TreeRead {
 // position just after the entry taken.
 TreeRead ReadNextTreeEntry(const TreeNode& directory, TreeEntryName* name);
 
+// Entries read ahead from one open directory, so that one system call lists many of them. Its
+// `size` and `offset` are 0 before the directory's first read.
+constexpr std::size_t kTreeReadAheadBytes = 8192;
+struct TreeReadAhead {
+  alignas(8) unsigned char bytes[kTreeReadAheadBytes];  // the entries of the last read
+  std::uint32_t size;                                   // bytes filled by it
+  std::uint32_t offset;                                 // where the next entry starts; size: none left
+};
+
+// ReadNextTreeEntry that takes its entries from `ahead` while it holds some. Windows: one
+// NtQueryDirectoryFile(FileNamesInformation) fills it with as many entries as fit; POSIX: the
+// same as ReadNextTreeEntry, `ahead` unused. Requests no memory.
+TreeRead ReadNextTreeEntryAhead(const TreeNode& directory, TreeReadAhead* ahead, TreeEntryName* name);
+
 // OpenTreeChild of an entry that ReadNextTreeEntry gave, without requesting memory.
 bool OpenTreeEntry(const TreeNode& parent, const TreeEntryName& name, TreeNode* node);
 

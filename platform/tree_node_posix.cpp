@@ -186,4 +186,8 @@ bool DeleteTreeEntryFile(const TreeNode& parent, const TreeEntryName& name) {
   return unlinkat(DescriptorOf(parent), component, 0) == 0;
 }
 
+TreeRead ReadNextTreeEntryAhead(const TreeNode& directory, TreeReadAhead*, TreeEntryName* name) {
+  return ReadNextTreeEntry(directory, name);
+}
+
 }  // namespace quillmar

@@ -197,4 +197,31 @@ bool DeleteTreeEntryFile(const TreeNode& parent, const TreeEntryName& name) {
   return true;
 }
 
+TreeRead ReadNextTreeEntryAhead(const TreeNode& directory, TreeReadAhead* ahead, TreeEntryName* name) {
+  for (;;) {
+    if (ahead->offset >= ahead->size) {
+      IO_STATUS_BLOCK status;
+      NTSTATUS result = NtQueryDirectoryFile(static_cast<HANDLE>(directory.handle), nullptr, nullptr, nullptr, &status,
+                                             ahead->bytes, sizeof(ahead->bytes), FileNamesInformation, FALSE, nullptr,
+                                             FALSE);
+      ahead->size = 0;
+      ahead->offset = 0;
+      if (result == static_cast<NTSTATUS>(0x80000006L)) return TreeRead::kEnd;  // STATUS_NO_MORE_FILES
+      if (result < 0 || status.Information == 0) return result < 0 ? TreeRead::kFailed : TreeRead::kEnd;
+      ahead->size = static_cast<std::uint32_t>(status.Information);
+    }
+    const auto* entry = reinterpret_cast<const FILE_NAMES_INFORMATION*>(ahead->bytes + ahead->offset);
+    ahead->offset = entry->NextEntryOffset == 0 ? ahead->size : ahead->offset + entry->NextEntryOffset;
+    std::uint32_t size = entry->FileNameLength;
+    const wchar_t* units = entry->FileName;
+    bool dot = size == 2 && units[0] == L'.';
+    bool dotDot = size == 4 && units[0] == L'.' && units[1] == L'.';
+    if (dot || dotDot) continue;
+    if (size > kTreeEntryNameCapacity) return TreeRead::kFailed;
+    name->size = size;
+    std::memcpy(name->bytes, units, size);
+    return TreeRead::kEntry;
+  }
+}
+
 }  // namespace quillmar
