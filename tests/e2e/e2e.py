@@ -26,8 +26,8 @@ sys.path.insert(0, HERE)
 
 from foreign_archives import WRITERS as FOREIGN_WRITERS  # noqa: E402
 from package_builder import (  # noqa: E402
-    DIRECTORY, FILE, SYMLINK, TarEntry, build_package, build_tar, fnv1a64, long_name_entry, pax_entry, raw_package,
-    tar_header)
+    DIRECTORY, FILE, SYMLINK, TarEntry, build_package, build_tar, chunk_index, chunked_stream, fnv1a64, long_name_entry,
+    pax_entry, raw_package, tar_header)
 
 
 
@@ -453,6 +453,47 @@ def case_runtime_tree_extracts_exactly(rig):
     ])
     report, record = run_full(rig, entries)
     check_full_run(rig, report, record, entries)
+
+
+def _chunked_case(change, accepted):
+    """A package in chunks with their index, changed by `change(stream, starts)` (which returns the
+    stream and the index bytes); `accepted`: the run goes through, else it stops at the inflate."""
+    def run(rig):
+        big = bytes((i * 7 + (i >> 9)) & 0xFF for i in range(5 * 1024 * 1024 // 2))  # 2.5 MiB: three chunks or more
+        entries = installer_runtime([TarEntry("big.bin", FILE, big), TarEntry("lib/after.txt", FILE, b"after\n")])
+        tar = build_tar(entries)
+        stream, starts = chunked_stream(tar)
+        expect(len(starts) >= 2, "fewer than three chunks")
+        stream, index = change(bytearray(stream), starts)
+        package = raw_package(bytes(stream), raw_length=len(tar)) + index
+        if accepted:
+            report, record = run_full(rig, entries, package=package)
+            check_full_run(rig, report, record, entries)
+        else:
+            check_failure_run(rig, rig.run_bootstrap(rig.make_exe(package)), [LOG_START, LOG_LOADED, LOG_INFLATE_FAILED])
+    return run
+
+
+def _damage_chunk_block(stream, starts):
+    stream[2 + starts[1]] |= 0x06  # BTYPE 3 in the last chunk's first block header
+    return stream, chunk_index(starts)
+
+
+def _damage_adler(stream, starts):
+    stream[-1] ^= 0x01
+    return stream, chunk_index(starts)
+
+
+# The index only says where the threads may begin: one that does not hold leaves the verdict to
+# one decode of the whole stream, and damage is refused whichever way it is decoded.
+CHUNKED_CASES = {
+    "intact": (lambda stream, starts: (stream, chunk_index(starts)), True),
+    "boundary_one_byte_early": (lambda stream, starts: (stream, chunk_index([starts[0] - 1, starts[1]])), True),
+    "chunk_size_doubled": (lambda stream, starts: (stream, chunk_index(starts, chunk=2 << 20)), True),
+    "index_cut_short": (lambda stream, starts: (stream, chunk_index(starts)[:-2]), True),
+    "damaged_chunk": (_damage_chunk_block, False),
+    "damaged_checksum": (_damage_adler, False),
+}
 
 
 def case_stale_tree_removed_first(rig):
@@ -1284,6 +1325,7 @@ HOSTILE_LABELS = ["magic_wrong", "compressed_length_zero", "compressed_length_si
 CASES = {name[len("case_"):]: function for name, function in sorted(globals().items()) if name.startswith("case_")}
 CASES.update({"hostile_package." + label: _hostile_case(label) for label in HOSTILE_LABELS})
 CASES.update({"zlib_level.%d" % level: _zlib_level_case(level) for level in range(10)})
+CASES.update({"chunked_package." + label: _chunked_case(*case) for label, case in CHUNKED_CASES.items()})
 # The oldest form (v7) cannot name the whole tree: the host's differential test covers it.
 CASES.update({"foreign_archive." + writer[0]: _foreign_case(writer) for writer in FOREIGN_WRITERS
               if "v7" not in writer[0]})
