@@ -162,6 +162,7 @@ int main(int argc, char** argv) {
   std::printf("inflate_mb_s %.1f\n", MegabytesPerSecond(kInflateRaw));
   std::printf("zlib_mb_s %.1f\n", MegabytesPerSecond(kZlib));
   std::printf("libdeflate_mb_s %.1f\n", MegabytesPerSecond(kLibdeflate));
+  std::printf("checked_mb_s %.1f\n", MegabytesPerSecond(kInflateChecked));
   if (withReference) std::printf("reference_mb_s %.1f\n", MegabytesPerSecond(kReference));
   std::printf("ratio_vs_zlib %.3f\n", MegabytesPerSecond(kInflateRaw) / MegabytesPerSecond(kZlib));
   std::printf("ratio_vs_libdeflate %.3f\n", MegabytesPerSecond(kInflateRaw) / MegabytesPerSecond(kLibdeflate));
