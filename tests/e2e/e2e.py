@@ -181,10 +181,16 @@ class Rig:
             if watcher.returncode == 0:
                 break
             # The watcher makes its report before anything else, the bootstrap's start included:
-            # without one, Wine did not start the watcher.
-            if attempt == 2 or os.path.exists(report) or output or errors:
-                raise AssertionError("watcher failed (%d): %s" % (watcher.returncode, errors.decode(errors="replace")))
-            self.note_retry("the watcher ended with code %d before making its report" % watcher.returncode)
+            # without one, Wine did not start the watcher; with only "start_failed" in it, Wine
+            # did not start the bootstrap (seen once in a whole suite on a fresh machine). Either
+            # gets one more start, named in the summary; a program that cannot start fails twice.
+            made = open(report, "rb").read().decode(errors="replace").strip() if os.path.exists(report) else ""
+            not_started = not os.path.exists(report) or (watcher.returncode == 102 and made.startswith("start_failed"))
+            if attempt == 2 or not not_started or output or errors:
+                raise AssertionError("watcher failed (%d): %s%s" % (watcher.returncode, errors.decode(errors="replace"),
+                                                                     "; its report: " + made if made else ""))
+            self.note_retry("the watcher ended with code %d before the bootstrap ran%s"
+                            % (watcher.returncode, " (" + made + ")" if made else ""))
             watcher = start()
         return parse_report(report)
 
