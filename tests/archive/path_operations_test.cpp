@@ -199,6 +199,26 @@ TEST_F(RemoveTreeOnDisk, RemovesNestedTreeWithDotNames) {
   EXPECT_TRUE(test::ListTree(root).empty());
 }
 
+// A directory whose names take several directory queries when they are read many at a time,
+// and a chain of directories deeper than the levels that read that way (the deeper ones read
+// one entry per query).
+TEST_F(RemoveTreeOnDisk, WideAndDeepTreesGoWhole) {
+  Dir(u"t");
+  for (int i = 0; i < 600; ++i) {
+    const std::string name = "t\\an-entry-with-a-name-of-some-length-" + std::to_string(i) + ".txt";
+    File(WideString(name.begin(), name.end()));
+  }
+  WideString deep = u"t";
+  for (int level = 0; level < 24; ++level) {
+    deep += u"\\level";
+    Dir(deep);
+    File(deep + u"\\inside.txt");
+  }
+  RemoveTree(At(u"t"));
+  EXPECT_EQ(KindOf(At(u"t")), PathKind::kMissing);
+  EXPECT_TRUE(test::ListTree(root).empty());
+}
+
 TEST_F(RemoveTreeOnDisk, ReadOnlyEntriesGoWithTheRest) {
   // A stale tree with read-only entries would otherwise stay for good and push every later run
   // onto another name.
