@@ -1,27 +1,15 @@
-"""The bootstrap's package of a tar archive as the packer lays it out: the 16-byte header
-("QMBK", compressedLength, rawLength, 0), one zlib stream whose DEFLATE data are independent
-chunks of 1 MiB of archive (each starts with an empty window and all but the last end with a
-sync flush), and behind it the chunk index ("QMCI", chunk size, boundary count, where each chunk
-after the first begins in the DEFLATE data)."""
-import struct, zlib
+"""The bootstrap's package of a tar archive as the packer lays it out: the 16-byte header, one
+zlib stream of independent chunks of 1 MiB of archive, and the chunk index behind it. The
+layout is built by the end-to-end tests' package builder (tests/e2e/package_builder.py)."""
+import os, struct, sys
 
-CHUNK = 1 << 20
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from package_builder import chunk_index, chunked_stream, raw_package  # noqa: E402
 
 
 def chunked_package(raw, level=6):
-    pieces, starts, offset = [], [], 0
-    for begin in range(0, max(len(raw), 1), CHUNK):
-        if begin:
-            starts.append(offset)
-        compressor = zlib.compressobj(level, zlib.DEFLATED, -15)
-        last = begin + CHUNK >= len(raw)
-        piece = compressor.compress(raw[begin:begin + CHUNK]) + compressor.flush(zlib.Z_FINISH if last else zlib.Z_SYNC_FLUSH)
-        pieces.append(piece)
-        offset += len(piece)
-    # The zlib header of level 6 (0x78 0x9C), the chunks, the Adler-32 of the whole archive.
-    stream = b"\x78\x9c" + b"".join(pieces) + struct.pack(">I", zlib.adler32(raw))
-    index = b"QMCI" + struct.pack("<II", CHUNK, len(starts)) + b"".join(struct.pack("<I", s) for s in starts) if starts else b""
-    return b"QMBK" + struct.pack("<III", len(stream), len(raw), 0) + stream + index
+    stream, starts = chunked_stream(raw, level)
+    return raw_package(stream, raw_length=len(raw)) + (chunk_index(starts) if starts else b"")
 
 
 def has_chunk_index(path):

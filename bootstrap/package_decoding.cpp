@@ -103,11 +103,9 @@ void DecodePackage(const std::uint8_t* package, std::uint32_t size, const Packag
     }
   }
   const std::uint8_t* stream = package + kPackageHeaderSize;
-  if (!DecodedInChunks(package, size, header, hooks.decoders, result->archive)) {
-    result->verdict = VerdictOf(DecodeZlibStream(stream, header.compressedLength, result->archive, header.rawLength));
-  } else {
-    result->verdict = PackageVerdict::kAccepted;
-  }
+  result->verdict = DecodedInChunks(package, size, header, hooks.decoders, result->archive)
+                        ? PackageVerdict::kAccepted
+                        : VerdictOf(DecodeZlibStream(stream, header.compressedLength, result->archive, header.rawLength));
   if (result->verdict != PackageVerdict::kAccepted) return;
   Reach(hooks, PackageStage::kArchive);
   ArchiveCheck check{hooks, result, false};

@@ -77,6 +77,27 @@ bool OpenChildUnits(const TreeNode& parent, const wchar_t* units, size_t count, 
   return Classify(handle, node);
 }
 
+constexpr NTSTATUS kNoMoreFiles = static_cast<NTSTATUS>(0x80000006L);  // STATUS_NO_MORE_FILES
+
+// One record of a directory query as the entry it names, in *read: kEntry with `name` filled,
+// or kFailed for a name longer than a TreeEntryName holds. False for "." and "..", which are
+// left out.
+bool TakeEntryName(const FILE_NAMES_INFORMATION& entry, TreeEntryName* name, TreeRead* read) {
+  const std::uint32_t size = entry.FileNameLength;
+  const wchar_t* units = entry.FileName;
+  bool dot = size == 2 && units[0] == L'.';
+  bool dotDot = size == 4 && units[0] == L'.' && units[1] == L'.';
+  if (dot || dotDot) return false;
+  if (size > kTreeEntryNameCapacity) {
+    *read = TreeRead::kFailed;
+    return true;
+  }
+  name->size = size;
+  std::memcpy(name->bytes, units, size);
+  *read = TreeRead::kEntry;
+  return true;
+}
+
 }  // namespace
 
 bool OpenTreeNode(const WideString& path, TreeNode* node) {
@@ -162,18 +183,10 @@ TreeRead ReadNextTreeEntry(const TreeNode& directory, TreeEntryName* name) {
     IO_STATUS_BLOCK status;
     NTSTATUS result = NtQueryDirectoryFile(static_cast<HANDLE>(directory.handle), nullptr, nullptr, nullptr, &status,
                                            record, sizeof(record), FileNamesInformation, TRUE, nullptr, FALSE);
-    if (result == static_cast<NTSTATUS>(0x80000006L)) return TreeRead::kEnd;  // STATUS_NO_MORE_FILES
+    if (result == kNoMoreFiles) return TreeRead::kEnd;
     if (result < 0) return TreeRead::kFailed;
-    const auto* entry = reinterpret_cast<const FILE_NAMES_INFORMATION*>(record);
-    std::uint32_t size = entry->FileNameLength;
-    const wchar_t* units = entry->FileName;
-    bool dot = size == 2 && units[0] == L'.';
-    bool dotDot = size == 4 && units[0] == L'.' && units[1] == L'.';
-    if (dot || dotDot) continue;
-    if (size > kTreeEntryNameCapacity) return TreeRead::kFailed;
-    name->size = size;
-    std::memcpy(name->bytes, units, size);
-    return TreeRead::kEntry;
+    TreeRead read;
+    if (TakeEntryName(*reinterpret_cast<const FILE_NAMES_INFORMATION*>(record), name, &read)) return read;
   }
 }
 
@@ -206,21 +219,14 @@ TreeRead ReadNextTreeEntryAhead(const TreeNode& directory, TreeReadAhead* ahead,
                                              FALSE);
       ahead->size = 0;
       ahead->offset = 0;
-      if (result == static_cast<NTSTATUS>(0x80000006L)) return TreeRead::kEnd;  // STATUS_NO_MORE_FILES
+      if (result == kNoMoreFiles) return TreeRead::kEnd;
       if (result < 0 || status.Information == 0) return result < 0 ? TreeRead::kFailed : TreeRead::kEnd;
       ahead->size = static_cast<std::uint32_t>(status.Information);
     }
     const auto* entry = reinterpret_cast<const FILE_NAMES_INFORMATION*>(ahead->bytes + ahead->offset);
     ahead->offset = entry->NextEntryOffset == 0 ? ahead->size : ahead->offset + entry->NextEntryOffset;
-    std::uint32_t size = entry->FileNameLength;
-    const wchar_t* units = entry->FileName;
-    bool dot = size == 2 && units[0] == L'.';
-    bool dotDot = size == 4 && units[0] == L'.' && units[1] == L'.';
-    if (dot || dotDot) continue;
-    if (size > kTreeEntryNameCapacity) return TreeRead::kFailed;
-    name->size = size;
-    std::memcpy(name->bytes, units, size);
-    return TreeRead::kEntry;
+    TreeRead read;
+    if (TakeEntryName(*entry, name, &read)) return read;
   }
 }
 

@@ -106,13 +106,10 @@ def build_package(tar, level=9):
     return raw_package(zlib.compress(tar, level), raw_length=len(tar))
 
 
-CHUNK_INDEX_HEADER = 12  # "QMCI", chunk size, boundary count
-
-
 def chunked_stream(tar, level=9, chunk=1 << 20):
     """A zlib stream of independent chunks of `chunk` archive bytes (each starts with an empty
-    window, all but the last end with a sync flush) and where each chunk after the first begins
-    in its DEFLATE data."""
+    window, all but the last end with a sync flush), as the packer lays it out, and where each
+    chunk after the first begins in its DEFLATE data."""
     pieces, starts, offset = [], [], 0
     for begin in range(0, max(len(tar), 1), chunk):
         if begin:
@@ -122,10 +119,12 @@ def chunked_stream(tar, level=9, chunk=1 << 20):
         piece = compressor.compress(tar[begin:begin + chunk]) + compressor.flush(zlib.Z_FINISH if last else zlib.Z_SYNC_FLUSH)
         pieces.append(piece)
         offset += len(piece)
-    return b"\x78\xda" + b"".join(pieces) + struct.pack(">I", zlib.adler32(tar)), starts
+    header = zlib.compress(b"", level)[:2]  # zlib's own header for the level
+    return header + b"".join(pieces) + struct.pack(">I", zlib.adler32(tar)), starts
 
 
 def chunk_index(starts, chunk=1 << 20):
+    """The chunk index behind the stream: "QMCI", the chunk size, the boundary count, the starts."""
     return b"QMCI" + struct.pack("<II", chunk, len(starts)) + b"".join(struct.pack("<I", s) for s in starts)
 
 
