@@ -4,6 +4,9 @@
 // of each decoder, the ratios of InflateRaw to the other two, the GB/s of one Adler-32 pass over
 // the decoded bytes, and what the check costs as a share of InflateRaw's time: folded in block
 // by block (as the bootstrap does it) and as a separate pass.
+// With --paired=N instead: N rounds of one InflateRaw decode and one libdeflate decode back to
+// back (which goes first alternates), and the median over the rounds of each round's ratio,
+// which a machine whose speed drifts from minute to minute moves far less than a ratio of bests.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <zlib.h>
@@ -11,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -89,24 +93,59 @@ void BM_Decode(benchmark::State& state, Decoder decoder) {
   if (std::memcmp(g_output.data(), g_expected.data(), g_output.size()) != 0) state.SkipWithError("wrong bytes");
 }
 
+// Seconds of one decode; a negative figure when it failed or gave other bytes.
+double TimeOneDecode(Decoder decoder) {
+  auto start = std::chrono::steady_clock::now();
+  bool ok = DecodeOnce(decoder);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return ok && std::memcmp(g_output.data(), g_expected.data(), g_output.size()) == 0 ? seconds : -1;
+}
+
+// The median over `rounds` rounds of libdeflate's seconds over InflateRaw's in the same round.
+int RunPaired(int rounds) {
+  std::vector<double> ratios;
+  for (int round = 0; round < rounds; ++round) {
+    double ours, theirs;
+    if (round % 2 == 0) {
+      ours = TimeOneDecode(kInflateRaw);
+      theirs = TimeOneDecode(kLibdeflate);
+    } else {
+      theirs = TimeOneDecode(kLibdeflate);
+      ours = TimeOneDecode(kInflateRaw);
+    }
+    if (ours < 0 || theirs < 0) {
+      std::fprintf(stderr, "a paired decode failed\n");
+      return 1;
+    }
+    ratios.push_back(theirs / ours);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  double median = rounds % 2 == 1 ? ratios[rounds / 2] : (ratios[rounds / 2 - 1] + ratios[rounds / 2]) / 2;
+  std::printf("ratio_vs_libdeflate_paired %.3f\n", median);
+  std::printf("ratio_vs_libdeflate_paired_range %.3f %.3f\n", ratios.front(), ratios.back());
+  return 0;
+}
+
 double MegabytesPerSecond(Decoder decoder) { return static_cast<double>(g_output.size()) / 1e6 / g_bestSeconds[decoder]; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s CORPUS.zlib [--reference] [benchmark flags]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s CORPUS.zlib [--reference | --once=NAME | --paired=N] [benchmark flags]\n", argv[0]);
     return 2;
   }
   std::ifstream file(argv[1], std::ios::binary);
   g_stream.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   bool withReference = false;
   const char* once = nullptr;  // --once=NAME: one decode by that decoder and nothing else
+  int paired = 0;              // --paired=N: N paired rounds and nothing else
   std::vector<char*> args = {argv[0]};
   for (int i = 2; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--reference") withReference = true;
     else if (arg.rfind("--once=", 0) == 0) once = argv[i] + 7;
+    else if (arg.rfind("--paired=", 0) == 0) paired = std::max(1, std::atoi(argv[i] + 9));
     else args.push_back(argv[i]);
   }
   // The raw size: decode once with zlib into a growing buffer.
@@ -143,6 +182,7 @@ int main(int argc, char** argv) {
     std::printf("%s %s\n", once, ok ? "ok" : "FAILED");
     return ok ? 0 : 1;
   }
+  if (paired > 0) return RunPaired(paired);
   std::printf("corpus: %zu compressed bytes, %zu raw bytes\n", g_stream.size(), g_expected.size());
 
   benchmark::RegisterBenchmark("InflateRaw", BM_Decode, kInflateRaw)->Unit(benchmark::kMillisecond)->MinTime(3);
