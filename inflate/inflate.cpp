@@ -142,7 +142,7 @@ __attribute__((noinline, cold)) InflateFailure DecodeEntryFailure(const BitInput
 // again by later symbols, and whatever is left of them when the loop ends is put back from here,
 // so no byte past the output position ever keeps a value that was not the caller's.
 constexpr std::ptrdiff_t kShadowSize = 4096;
-constexpr std::ptrdiff_t kCopyOvershoot = 24;
+constexpr std::ptrdiff_t kCopyOvershoot = 40;
 // The most one round of the main loop writes from where it starts: two literals and a match.
 constexpr std::ptrdiff_t kRoundReach = 2 + kMaxMatchLength + kCopyOvershoot;
 static_assert(kFastOutputMargin >= kRoundReach, "a round of the main loop stays inside the output");
@@ -285,8 +285,9 @@ void BuildFixedDecodeTables(Inflater& s) {
                    s.distance);
 }
 
-// Copies a match inside the main loop. For distances of 8 or more three 8-byte words whatever
-// the length (most matches are shorter than 24 bytes), then for longer matches 16-byte blocks
+// Copies a match inside the main loop. For distances of 8 or more five 8-byte words whatever
+// the length (all but a few per cent of matches are shorter than 40 bytes, so the branch to the
+// loop is seldom taken and seldom mispredicted), then for longer matches 16-byte blocks
 // where the distance is 16 or more and 8-byte words otherwise; the copies go in increasing
 // order and each reads bytes at least its own size back, so only bytes already final. Writes
 // fewer than kCopyOvershoot bytes past the match.
@@ -297,9 +298,11 @@ inline void CopyMatchFast(std::uint8_t* out, std::uint64_t distance, std::uint32
     Copy8(out, from);
     Copy8(out + 8, from + 8);
     Copy8(out + 16, from + 16);
-    if (length > 24) {
-      std::uint8_t* to = out + 24;
-      from += 24;
+    Copy8(out + 24, from + 24);
+    Copy8(out + 32, from + 32);
+    if (length > 40) {
+      std::uint8_t* to = out + 40;
+      from += 40;
       if (distance >= 16) {
         do {
           Copy16(to, from);
