@@ -143,22 +143,28 @@ TEST(InflateZlibJoined, EmptyInput) {
 }
 
 // Every cut of a few zlib streams fails for want of input, and *produced keeps the caller's
-// value.
+// value. The small streams change level and strategy every 1,200 bytes; the large ones are
+// made in one piece, so that the fast decoder's window of the caller's bytes moves on several
+// times inside one block, and are cut at every step-th byte.
 TEST(InflateZlibCut, EveryByteOfAFewStreams) {
   struct Cut {
     DataKind kind;
     std::size_t size;
     int level;
     int strategy;
+    std::size_t piece;  // bytes between changes of level and strategy; 0: one piece
+    std::size_t step;
   };
-  const Cut cuts[] = {{DataKind::kText, 3000, 6, Z_DEFAULT_STRATEGY},
-                      {DataKind::kBinary, 4000, 1, Z_FIXED},
-                      {DataKind::kRandom, 1500, 0, Z_DEFAULT_STRATEGY},
-                      {DataKind::kBinary, 5000, 9, Z_HUFFMAN_ONLY}};
+  const Cut cuts[] = {{DataKind::kText, 3000, 6, Z_DEFAULT_STRATEGY, 1200, 1},
+                      {DataKind::kBinary, 4000, 1, Z_FIXED, 1200, 1},
+                      {DataKind::kRandom, 1500, 0, Z_DEFAULT_STRATEGY, 1200, 1},
+                      {DataKind::kBinary, 5000, 9, Z_HUFFMAN_ONLY, 1200, 1},
+                      {DataKind::kText, 300000, 6, Z_DEFAULT_STRATEGY, 0, 97},
+                      {DataKind::kBinary, 200000, 6, Z_DEFAULT_STRATEGY, 0, 89}};
   for (const Cut& c : cuts) {
     Bytes data = test::MakeTestData(c.kind, c.size, c.size);
-    Bytes stream = test::ZlibDeflate(data, c.level, c.strategy, 1200, 2);
-    for (std::size_t length = 0; length < stream.size(); ++length) {
+    Bytes stream = test::ZlibDeflate(data, c.level, c.strategy, c.piece, c.piece == 0 ? 0 : 2);
+    for (std::size_t length = 0; length < stream.size(); length += c.step) {
       Bytes shorter(stream.begin(), stream.begin() + length);
       std::vector<test::Outcome> outcomes;
       for (const test::Decoder& decoder : test::Decoders()) {
