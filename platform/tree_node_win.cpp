@@ -219,8 +219,8 @@ TreeRead ReadNextTreeEntryAhead(const TreeNode& directory, TreeReadAhead* ahead,
                                              FALSE);
       ahead->size = 0;
       ahead->offset = 0;
-      if (result == kNoMoreFiles) return TreeRead::kEnd;
-      if (result < 0 || status.Information == 0) return result < 0 ? TreeRead::kFailed : TreeRead::kEnd;
+      if (result == kNoMoreFiles || (result >= 0 && status.Information == 0)) return TreeRead::kEnd;
+      if (result < 0) return TreeRead::kFailed;
       ahead->size = static_cast<std::uint32_t>(status.Information);
     }
     const auto* entry = reinterpret_cast<const FILE_NAMES_INFORMATION*>(ahead->bytes + ahead->offset);

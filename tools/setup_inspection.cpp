@@ -1,8 +1,8 @@
 #include "tools/setup_inspection.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <new>
 #include <thread>
 
