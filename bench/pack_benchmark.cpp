@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/host_io.h"
-#include "tools/zlib_stream.h"
+#include "tools/host/host_io.h"
+#include "tools/pack/zlib_stream.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

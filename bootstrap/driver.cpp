@@ -5,7 +5,7 @@
 #include "bootstrap/argument_tail.h"
 #include "bootstrap/boot_log.h"
 #include "bootstrap/installer_launch.h"
-#include "bootstrap/package_format.h"
+#include "package/package_format.h"
 #include "bootstrap/runtime_directory.h"
 #include "bootstrap/setup_environment.h"
 #include "bootstrap/unattended_run.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "bootstrap/driver.h"
-#include "bootstrap/package_container.h"
+#include "package/package_header.h"
 #include "platform/process_arguments_posix.h"
 #include "platform/process_info.h"
 #include "platform/resource_table_posix.h"

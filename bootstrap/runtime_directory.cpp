@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "archive/path_operations.h"
+#include "platform/tree_removal.h"
 #include "platform/decimal_text.h"
 #include "platform/file_system.h"
 #include "platform/process_info.h"

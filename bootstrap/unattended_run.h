@@ -7,14 +7,9 @@
 #include <cstdint>
 
 #include "platform/platform_types.h"
+#include "resources/resource_ids.h"
 
 namespace quillmar {
-
-// RT_RCDATA 103: the arguments that make a run silent, written by the packer. UTF-16LE
-// NUL-terminated strings one after another; an empty string (or the resource's end) ends the
-// list. Each is at most kMaxSilentArgumentLength units long.
-constexpr int kSilentArgumentsResourceId = 103;
-constexpr std::size_t kMaxSilentArgumentLength = 256;
 
 enum class UnattendedReason {
   kAttended,          // splash and boxes as usual

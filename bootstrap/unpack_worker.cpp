@@ -4,7 +4,7 @@
 #include "archive/tar_extractor.h"
 #include "archive/tar_progress.h"
 #include "bootstrap/boot_log.h"
-#include "bootstrap/package_decoding.h"
+#include "package/package_decoding.h"
 #include "platform/dead_end.h"
 #include "platform/package_resource.h"
 #include "platform/process_info.h"

@@ -88,9 +88,9 @@ bool MakeListedDirectory(SystemPaths* paths, std::size_t index, bool* parentMiss
 // IsDirectory on the listed path.
 bool IsListedDirectory(SystemPaths* paths, std::size_t index);
 
-// Makes, shortest first, every directory on the way to the last component of the listed path,
-// with the attempts of CreateParentDirectories (path_operations.h) on the system's own form of
-// it (a "\\?\" prefix counts as present). Failures are ignored.
+// Makes, shortest first, every directory on the way to the last component of the listed path:
+// one attempt per prefix that ForEachDirectoryPrefix (directory_prefixes.h) names on the
+// system's own form of it (a "\\?\" prefix counts as present). Failures are ignored.
 void MakeListedParents(SystemPaths* paths, std::size_t index);
 
 // WriteFile(handle, data, count, &written, no overlapped). Returns false on failure; on success

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/user_interface.h"
+#include "resources/resource_ids.h"
 #include "splash/splash_layout.h"
 #include "splash/splash_paint_win.h"
 #include "splash/splash_window.h"
@@ -15,7 +16,6 @@ namespace quillmar {
 namespace {
 
 constexpr wchar_t kSplashClassName[] = L"QuillmarBootstrapSplash";
-constexpr WORD kIconResourceId = 1;
 constexpr int kClassIconSize = 32;       // the class icon: the 32-pixel image of the group
 constexpr int kSplashIconLoadSize = 48;  // the drawn picture: the 48-pixel image, shown at 54
 constexpr UINT_PTR kRefreshTimerId = 1;
@@ -164,7 +164,7 @@ LRESULT CALLBACK SplashWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 SplashResources LoadSplashResources(HINSTANCE module) {
   SplashResources resources;
-  resources.icon = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(kIconResourceId), IMAGE_ICON,
+  resources.icon = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(kIconGroupId), IMAGE_ICON,
                                                  kSplashIconLoadSize, kSplashIconLoadSize, 0));
   resources.titleFont = CreateSplashFont(20, FW_BOLD);
   resources.bodyFont = CreateSplashFont(14, FW_NORMAL);
@@ -205,7 +205,7 @@ WindowHandle CreateSplashWindow(ModuleHandle module, const std::atomic<std::int3
   windowClass.lpfnWndProc = SplashWndProc;
   windowClass.hInstance = instance;
   windowClass.hIcon = static_cast<HICON>(
-      LoadImageW(instance, MAKEINTRESOURCEW(kIconResourceId), IMAGE_ICON, kClassIconSize, kClassIconSize, 0));
+      LoadImageW(instance, MAKEINTRESOURCEW(kIconGroupId), IMAGE_ICON, kClassIconSize, kClassIconSize, 0));
   windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   windowClass.lpszClassName = kSplashClassName;
   RegisterClassExW(&windowClass);

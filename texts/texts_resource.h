@@ -16,11 +16,11 @@
 
 #include <cstdint>
 
+#include "resources/resource_ids.h"
 #include "texts/user_texts.h"
 
 namespace quillmar {
 
-constexpr int kTextsResourceId = 102;
 constexpr char kTextsMagic[4] = {'Q', 'M', 'T', 'X'};
 constexpr std::uint32_t kTextsHeaderSize = 8;
 constexpr std::uint32_t kTextsSetRecordPrefix = 4;  // language and reserved, before the slots

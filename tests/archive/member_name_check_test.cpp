@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "archive/path_operations.h"
+#include "platform/tree_removal.h"
 
 namespace quillmar {
 namespace {

@@ -8,7 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "archive/path_operations.h"
+#include "platform/directory_prefixes.h"
+#include "platform/tree_removal.h"
 #include "archive/tar_extractor.h"
 #include "platform/fault_injection_posix.h"
 #include "platform/file_system.h"
@@ -18,6 +19,14 @@
 
 namespace quillmar {
 namespace {
+
+// How many directories the extraction attempts on the way to `path`, every one but the last
+// component.
+std::uint64_t PrefixCount(const WideString& path) {
+  std::uint64_t count = 0;
+  ForEachDirectoryPrefix(path.data(), path.size(), 0, [&count](std::size_t) { ++count; });
+  return count;
+}
 
 class ExtractionFault : public test::ExtractionFixture {
  protected:
@@ -57,7 +66,7 @@ TEST_F(ExtractionFault, DirectoryThatCannotBeMadeFailsTheFileInIt) {
   test::AppendEntry(&archive, "sub/file.txt", "x");
   test::AppendEndMarker(&archive);
   // The last attempt is the one that would make "sub"; every ancestor before it exists.
-  ArmFault(FaultPoint::kMakeDirectory, DirectoryPrefixLengths(runtime + u"\\sub\\file.txt").size());
+  ArmFault(FaultPoint::kMakeDirectory, PrefixCount(runtime + u"\\sub\\file.txt"));
   EXPECT_FALSE(Extract(archive));
   EXPECT_TRUE(test::ListTree(runtime).empty());
 }
@@ -111,7 +120,7 @@ TEST_P(SystemCallsPerEntry, OneCreationEachAndParentsOnlyWhenMissing) {
   // missing, so every prefix of its path is attempted once (as a creation of all parents does)
   // and it is opened again. Probing every prefix of every entry would have made
   // 8 * (prefixes of the runtime directory + 1) creations and more.
-  const std::uint64_t parents = DirectoryPrefixLengths(runtime + u"\\deep\\er\\x.bin").size();
+  const std::uint64_t parents = PrefixCount(runtime + u"\\deep\\er\\x.bin");
   EXPECT_EQ(FaultCalls(FaultPoint::kMakeDirectory), 3 + parents);
   EXPECT_EQ(FaultCalls(FaultPoint::kOpenFile), 5u + 1u);
   EXPECT_EQ(test::ListTree(runtime),

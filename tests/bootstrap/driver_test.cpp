@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/path_operations.h"
+#include "platform/tree_removal.h"
 #include "bootstrap/driver.h"
-#include "bootstrap/package_container.h"
+#include "package/package_header.h"
 #include "platform/directory_lock.h"
 #include "platform/elevation_posix.h"
 #include "platform/fault_injection_posix.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bootstrap/package_container.h"
+#include "package/package_header.h"
 #include "bootstrap/setup_environment.h"
 #include "bootstrap/unattended_run.h"
 #include "platform/posix_path.h"
@@ -24,8 +24,8 @@
 #include "tests/bootstrap/host_run.h"
 #include "tests/bootstrap/test_package.h"
 #include "texts/texts_resource.h"
-#include "tools/silent_arguments.h"
-#include "tools/texts_file.h"
+#include "tools/pe/silent_arguments.h"
+#include "tools/pe/texts_file.h"
 
 namespace quillmar {
 namespace {

@@ -1,6 +1,6 @@
 // The depfile names the setup and every file and directory of the tree, root included, with
 // the characters a Makefile rule would misread escaped, and an empty rule for each.
-#include "tools/depfile.h"
+#include "tools/tree/depfile.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include <cstdio>
 
 #include "tests/packer/temp_tree.h"
-#include "tools/host_io.h"
-#include "tools/input_identity.h"
-#include "tools/package_stream.h"
+#include "tools/host/host_io.h"
+#include "tools/tree/input_identity.h"
+#include "tools/pack/package_stream.h"
 
 namespace quillmar {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "tests/packer/minimal_pe.h"
 #include "tests/packer/temp_tree.h"
-#include "tools/long_path_win.h"
-#include "tools/pack_command.h"
+#include "tools/host/long_path_win.h"
+#include "tools/cli/pack_command.h"
 
 namespace quillmar {
 namespace {

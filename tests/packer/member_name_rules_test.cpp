@@ -1,9 +1,9 @@
-#include "tools/member_name_rules.h"
+#include "tools/tree/member_name_rules.h"
 
 #include <gtest/gtest.h>
 
 #include "archive/member_name_check.h"
-#include "archive/path_operations.h"
+#include "platform/tree_removal.h"
 
 namespace quillmar {
 namespace {

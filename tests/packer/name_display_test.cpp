@@ -1,5 +1,5 @@
 // Names in messages: control characters and bytes that are no UTF-8 are shown as escapes.
-#include "tools/name_display.h"
+#include "tools/cli/name_display.h"
 
 #include <gtest/gtest.h>
 

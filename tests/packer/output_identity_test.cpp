@@ -9,8 +9,8 @@
 #include "tests/packer/minimal_pe.h"
 #include "tests/packer/temp_tree.h"
 #include "tests/packer/test_icon.h"
-#include "tools/input_identity.h"
-#include "tools/pack_command.h"
+#include "tools/tree/input_identity.h"
+#include "tools/cli/pack_command.h"
 
 namespace quillmar {
 namespace {

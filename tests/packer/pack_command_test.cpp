@@ -1,5 +1,5 @@
 // The packer's command line: exit codes, messages, and no output file unless it was finished.
-#include "tools/pack_command.h"
+#include "tools/cli/pack_command.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 #include "tests/packer/minimal_pe.h"
 #include "tests/packer/temp_tree.h"
 #include "tests/packer/test_exes.h"
-#include "tools/manifest_execution_level.h"
-#include "tools/package_builder.h"
-#include "tools/pack_setup.h"
-#include "tools/stub_embedding.h"
-#include "tools/zlib_stream.h"
+#include "tools/pe/manifest_execution_level.h"
+#include "tests/packer/package_builder.h"
+#include "tools/cli/pack_setup.h"
+#include "tools/pe/stub_embedding.h"
+#include "tools/pack/zlib_stream.h"
 
 namespace quillmar {
 namespace {

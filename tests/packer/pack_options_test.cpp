@@ -1,6 +1,6 @@
 // The packer's command line: every spelling of an option, and every wrong line refused with a
 // reason instead of a silent guess.
-#include "tools/pack_options.h"
+#include "tools/cli/pack_options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The package streamed into the output file while the tree is read is the package the whole
 // archive in memory gives: the same bytes for any thread count, --best, and inside the stub.
-#include "tools/setup_writer.h"
+#include "tools/pack/setup_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,14 @@
 #include <fstream>
 #include <random>
 
-#include "bootstrap/chunk_decoding.h"
-#include "bootstrap/package_container.h"
+#include "package/chunk_decoding.h"
+#include "package/package_header.h"
+#include "package/zlib_framing.h"
 #include "tests/packer/temp_tree.h"
-#include "tools/host_io.h"
-#include "tools/package_builder.h"
-#include "tools/pe_image.h"
-#include "tools/zlib_stream.h"
+#include "tools/host/host_io.h"
+#include "tests/packer/package_builder.h"
+#include "tools/pe/pe_image.h"
+#include "tools/pack/zlib_stream.h"
 
 namespace quillmar {
 namespace {

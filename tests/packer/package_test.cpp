@@ -9,11 +9,12 @@
 #include <random>
 
 #include "archive/tar_extractor.h"
-#include "bootstrap/package_container.h"
+#include "package/package_header.h"
+#include "package/zlib_framing.h"
 #include "inflate/inflate.h"
 #include "tests/packer/temp_tree.h"
-#include "tools/package_builder.h"
-#include "tools/zlib_stream.h"
+#include "tests/packer/package_builder.h"
+#include "tools/pack/zlib_stream.h"
 
 namespace quillmar {
 namespace {
@@ -114,8 +115,8 @@ TEST_F(PackageTest, BootstrapUnpacksTheSameTree) {
   PackageHeader header;
   ASSERT_TRUE(ReadPackageHeader(package_.data(), static_cast<std::uint32_t>(package_.size()), &header));
   std::vector<std::uint8_t> output(header.rawLength);
-  ASSERT_TRUE(InflateZlibStream(package_.data() + kPackageHeaderSize, header.compressedLength, output.data(),
-                                header.rawLength));
+  ASSERT_TRUE((DecodeZlibStream(package_.data() + kPackageHeaderSize, header.compressedLength, output.data(),
+                                header.rawLength) == ZlibStreamVerdict::kDecoded));
   TempTree target;
   const std::u16string directory = target.root.u16string();
   std::atomic<std::int32_t> progress{5};

@@ -1,11 +1,11 @@
-#include "tools/runtime_tree.h"
+#include "tools/tree/runtime_tree.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "tests/packer/temp_tree.h"
-#include "tools/simple_uppercase.h"
+#include "tools/tree/simple_uppercase.h"
 
 namespace quillmar {
 namespace {

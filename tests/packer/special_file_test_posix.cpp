@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/packer/temp_tree.h"
-#include "tools/runtime_tree.h"
+#include "tools/tree/runtime_tree.h"
 
 namespace quillmar {
 namespace {

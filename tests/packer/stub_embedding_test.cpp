@@ -1,6 +1,6 @@
 // Embedding the package into the real cross-built stub and into an exe made by another
 // toolchain, and the stubs that must be refused.
-#include "tools/stub_embedding.h"
+#include "tools/pe/stub_embedding.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <fstream>
 #include <map>
 
-#include "tools/manifest_execution_level.h"
-#include "tools/pe_image.h"
-#include "tools/resource_tree.h"
-#include "tools/version_resource.h"
+#include "tools/pe/manifest_execution_level.h"
+#include "tools/pe/pe_image.h"
+#include "tools/pe/resource_tree.h"
+#include "tools/pe/version_resource.h"
 #include "tests/packer/test_exes.h"
 #include "tests/packer/test_icon.h"
 

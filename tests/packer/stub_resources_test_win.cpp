@@ -15,7 +15,7 @@
 
 #include "tests/packer/temp_tree.h"
 #include "tests/packer/test_icon.h"
-#include "tools/stub_embedding.h"
+#include "tools/pe/stub_embedding.h"
 
 namespace quillmar {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/stub_embedding.h"
+#include "tools/pe/stub_embedding.h"
 
 namespace quillmar::test {
 

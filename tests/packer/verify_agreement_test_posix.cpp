@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "bootstrap/driver.h"
-#include "bootstrap/package_format.h"
+#include "package/package_format.h"
 #include "bootstrap/unpack_worker.h"
 #include "platform/process_arguments_posix.h"
 #include "platform/resource_table_posix.h"
@@ -19,7 +19,7 @@
 #include "tests/archive/ustar_writer.h"
 #include "tests/bootstrap/test_package.h"
 #include "tests/packer/damaged_packages.h"
-#include "tools/pack_command.h"
+#include "tools/cli/pack_command.h"
 
 namespace quillmar {
 namespace {

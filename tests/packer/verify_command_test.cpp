@@ -6,7 +6,7 @@
 
 #include "tests/packer/damaged_packages.h"
 #include "tests/packer/temp_tree.h"
-#include "tools/pack_command.h"
+#include "tools/cli/pack_command.h"
 
 namespace quillmar {
 namespace {

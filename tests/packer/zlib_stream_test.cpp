@@ -2,7 +2,7 @@
 // that zlib (header, DEFLATE data, Adler-32) and the bootstrap's own decoder read back to the
 // input, each chunk decodes on its own where its start says, and the bytes are the same whatever
 // the number of threads.
-#include "tools/zlib_stream.h"
+#include "tools/pack/zlib_stream.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "bootstrap/driver.h"
-#include "bootstrap/package_container.h"
+#include "package/package_header.h"
 #include "platform/fault_injection_posix.h"
 #include "platform/process_arguments_posix.h"
 #include "platform/process_info.h"

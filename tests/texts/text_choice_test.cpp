@@ -7,7 +7,7 @@
 
 #include "texts/texts_resource.h"
 #include "texts/user_texts.h"
-#include "tools/texts_file.h"
+#include "tools/pe/texts_file.h"
 
 namespace quillmar {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/texts_file.h"
+#include "tools/pe/texts_file.h"
 
 namespace quillmar {
 namespace {

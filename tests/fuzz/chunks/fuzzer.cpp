@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "bootstrap/chunk_decoding.h"
+#include "package/chunk_decoding.h"
 #include "inflate/adler32.h"
 #include "inflate/inflate.h"
 

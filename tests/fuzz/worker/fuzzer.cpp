@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "bootstrap/package_container.h"
+#include "package/package_header.h"
 #include "inflate/adler32.h"
 #include "inflate/inflate.h"
 #include "bootstrap/unpack_worker.h"

@@ -1,0 +1,31 @@
+// The chunk index behind a package's zlib stream (package_format.h), read.
+#pragma once
+
+#include <cstdint>
+
+#include "package/package_header.h"
+
+namespace quillmar {
+
+struct ChunkIndex {
+  std::uint32_t chunkRawSize = 0;        // archive bytes per chunk, the last one holding the rest
+  std::uint32_t chunkCount = 0;          // chunks in all, at least 2
+  std::uint32_t deflateLength = 0;       // bytes of DEFLATE data (the stream without its framing)
+  const std::uint8_t* offsets = nullptr; // chunkCount - 1 little-endian offsets, inside the package
+};
+
+// Reads the chunk index that follows the zlib stream of package[0 .. size), whose header has
+// passed ReadPackageHeader and whose stream lies inside it. False when there is none or it does
+// not hold together: another magic, an index running past the package, fewer than two chunks,
+// chunks of fewer than kChunkIndexSmallestChunk bytes,
+// a count that does not match rawLength in chunks of chunkRawSize, or offsets that are not
+// strictly ascending inside the DEFLATE data (none at 0). Whether each chunk decodes as the
+// index says is for the decoder to find.
+bool ReadChunkIndex(const std::uint8_t* package, std::uint32_t size, const PackageHeader& header, ChunkIndex* index);
+
+// Where chunk `chunk` (0 .. chunkCount - 1) begins in the DEFLATE data, and where it ends (the
+// next one's start, the data's end for the last).
+std::uint32_t ChunkStart(const ChunkIndex& index, std::uint32_t chunk);
+std::uint32_t ChunkEnd(const ChunkIndex& index, std::uint32_t chunk);
+
+}  // namespace quillmar

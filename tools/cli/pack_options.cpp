@@ -1,0 +1,287 @@
+#include "tools/cli/pack_options.h"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+
+#include "tools/tree/runtime_tree.h"
+#include "tools/cli/publisher_options.h"
+#include "tools/pe/silent_arguments.h"
+#include "tools/pe/version_resource.h"
+
+namespace quillmar {
+namespace {
+
+std::string Text(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path PathOf(const std::string& text) { return std::filesystem::path(std::u8string(text.begin(), text.end())); }
+
+// Options that take a value, given as "--name VALUE" or "--name=VALUE" ("-o" also "-o=VALUE").
+const std::set<std::string>& ValueOptions() {
+  static const std::set<std::string> options = {"-o",     "--output",       "--package-only", "--stub", "--icon",
+                                                "--version-info", "--threads", "--list",         "--extract", "--verify",
+                                                "--texts", "--silent-when", "--version-language",
+                                                "--depfile"};
+  return options;
+}
+
+const std::set<std::string>& FlagOptions() {
+  static const std::set<std::string> options = {"-h",     "--help",          "--version", "--require-admin",
+                                                "--as-invoker", "--best", "--quiet"};
+  return options;
+}
+
+// The option's canonical name, so "-o" and "--output" count as one when given twice.
+std::string Canonical(const std::string& name) {
+  if (name == "-o") return "--output";
+  if (name == "-h") return "--help";
+  return name;
+}
+
+}  // namespace
+
+const std::vector<std::string>& VersionInfoKeys() {
+  static const std::vector<std::string> keys = {"FileVersion",     "ProductVersion", "ProductName",      "CompanyName",
+                                                "FileDescription", "LegalCopyright", "OriginalFilename", "InternalName"};
+  return keys;
+}
+
+std::string PackUsageText() {
+  return "usage: quillmar-pack RUNTIME_DIR -o OUT.exe [--stub STUB.exe] [options]\n"
+         "       quillmar-pack RUNTIME_DIR --package-only OUT.bin\n"
+         "       quillmar-pack --list SETUP.exe | --verify SETUP.exe | --extract SETUP.exe DIR | --help | --version\n";
+}
+
+std::string PackHelpText() {
+  return PackUsageText() + std::string(
+         "\n"
+         "Packs RUNTIME_DIR, which must hold ") + kInstallerFileName + std::string(
+         " (a Windows program, x64 or x86) at its\n"
+         "root, into a copy of the bootstrap stub as its package resource, giving one setup exe. Everything is\n"
+         "checked before any compression; what the bootstrap could not unpack faithfully is refused, each entry\n"
+         "with its reason and what to do, on standard error (the first 100) and in OUT.refused.txt beside the\n"
+         "output (all of them).\n"
+         "\n"
+         "  -o, --output FILE       the setup exe to write (also -o=FILE, --output=FILE)\n"
+         "  --package-only FILE     write only the package (header and zlib stream), no exe\n"
+         "  --stub FILE             the bootstrap stub to copy (default: quillmar-bootstrap.exe beside this\n"
+         "                          program, in ../share/quillmar/, or in the build tree's windows preset)\n"
+         "  --require-admin         the setup asks for administrator rights (manifest requireAdministrator)\n"
+         "  --as-invoker            the setup never asks for elevation (manifest asInvoker); a warning when the\n"
+         "                          installer's own manifest asks for more\n"
+         "                          default: the level that ") + kInstallerFileName + std::string(
+         "'s own manifest asks for\n"
+         "  --icon FILE.ico         the setup's icon (icon group 1, also the splash picture)\n"
+         "  --version-info KEY=VALUE  a version resource string; KEY is one of FileVersion, ProductVersion,\n"
+         "                          ProductName, CompanyName, FileDescription, LegalCopyright,\n"
+         "                          OriginalFilename, InternalName (FileVersion and ProductVersion: up to four\n"
+         "                          numbers a.b.c.d). Not given: OriginalFilename is the output's name,\n"
+         "                          InternalName that without extension, FileDescription the ProductName,\n"
+         "                          ProductVersion the FileVersion; a ProductName also names the manifest\n"
+         "  --version-language LANG the version information's language, as en-US or 0409 (default: 0804)\n"
+         "  --texts LANG=FILE       the texts the user sees for language LANG (en-US, de, 0409, ...), from a\n"
+         "                          UTF-8 file of \"key = value\" lines: caption, splash_title, splash_status,\n"
+         "                          unpack_failure, launch_failure (with {code}), font; repeatable, the first\n"
+         "                          set is for any other language; a key left out keeps the built-in text\n"
+         "  --silent-when ARG       a run given the argument ARG (whole, any letter case) shows no splash and\n"
+         "                          no box; repeatable, e.g. --silent-when /S --silent-when /quiet\n"
+         "  --best                  one thread, libdeflate's strongest level: a little smaller, much slower\n"
+         "  --threads N             compress on N threads (default: one per core); the output is the same\n"
+         "  --depfile FILE          after packing, write FILE naming the tree's files and directories\n"
+         "                          (Makefile syntax, as a build tool's DEPFILE), so a build repacks when\n"
+         "                          a file or directory is added, removed, renamed or changed\n"
+         "  --quiet                 print errors and warnings only\n"
+         "  --list SETUP.exe        show the package header and every entry of a setup exe\n"
+         "  --verify SETUP.exe      check a setup exe silently: exit 0 when the bootstrap would unpack it, else 1\n"
+         "                          with the reason on standard error\n"
+         "  --extract SETUP.exe DIR unpack a setup exe's tree into the new or empty directory DIR\n"
+         "                          --list, --verify and --extract decode the setup as the bootstrap does (header,\n"
+         "                          zlib header, DEFLATE data, Adler-32, every tar header, the name rules) and exit\n"
+         "                          with 1 when the bootstrap would refuse it; they also take a --package-only file\n"
+         "  -h, --help              this text\n"
+         "  --version               the packer's version\n"
+         "\n"
+         "Progress goes to standard error when it is a terminal, errors and warnings too; notes and a one-line\n"
+         "summary to standard output.\n"
+         "Exit codes: 0 done; 1 the runtime tree, the stub or another input was refused, or reading or\n"
+         "writing failed; 2 a wrong command line.\n");
+}
+
+bool ParsePackOptions(const std::vector<std::filesystem::path>& arguments, PackOptions* options, std::string* error) {
+  *options = PackOptions();
+  std::set<std::string> seen;
+  std::vector<std::filesystem::path> positional;
+  std::set<std::string> versionKeys;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string argument = Text(arguments[i]);
+    if (argument.size() < 2 || argument[0] != '-') {
+      positional.push_back(arguments[i]);
+      continue;
+    }
+    std::string name = argument;
+    std::optional<std::string> value;
+    const std::size_t equals = argument.find('=');
+    if (equals != std::string::npos && (argument.rfind("--", 0) == 0 || argument.rfind("-o=", 0) == 0)) {
+      name = argument.substr(0, equals);
+      value = argument.substr(equals + 1);
+    }
+    const bool takesValue = ValueOptions().count(name) != 0;
+    if (!takesValue && FlagOptions().count(name) == 0) {
+      *error = "unknown option " + argument;
+      return false;
+    }
+    if (!takesValue && value) {
+      *error = "option " + name + " takes no value";
+      return false;
+    }
+    if (takesValue && !value) {
+      if (i + 1 >= arguments.size()) {
+        *error = "option " + name + " needs a value";
+        return false;
+      }
+      value = Text(arguments[++i]);
+    }
+    const std::string canonical = Canonical(name);
+    const bool repeatable = canonical == "--version-info" || canonical == "--texts" || canonical == "--silent-when";
+    if (!repeatable && !seen.insert(canonical).second) {
+      *error = "option " + name + " is given more than once";
+      return false;
+    }
+    seen.insert(canonical);
+    if (canonical == "--output") {
+      options->output = PathOf(*value);
+    } else if (canonical == "--package-only") {
+      options->output = PathOf(*value);
+      options->packageOnly = true;
+    } else if (canonical == "--stub") {
+      options->stub = PathOf(*value);
+    } else if (canonical == "--icon") {
+      options->icon = PathOf(*value);
+    } else if (canonical == "--depfile") {
+      options->depfile = PathOf(*value);
+    } else if (canonical == "--version-info") {
+      const std::size_t split = value->find('=');
+      const std::string key = value->substr(0, split);
+      const auto& keys = VersionInfoKeys();
+      if (split == std::string::npos || std::find(keys.begin(), keys.end(), key) == keys.end()) {
+        *error = "--version-info takes KEY=VALUE with KEY one of FileVersion, ProductVersion, ProductName, "
+                 "CompanyName, FileDescription, LegalCopyright, OriginalFilename, InternalName: " + *value;
+        return false;
+      }
+      std::uint32_t high = 0;
+      std::uint32_t low = 0;
+      if ((key == "FileVersion" || key == "ProductVersion") && !ParseVersionNumbers(value->substr(split + 1), &high, &low)) {
+        *error = "--version-info " + key + " takes up to four numbers from 0 to 65535, as in 2.5.0.1: " + *value;
+        return false;
+      }
+      if (!versionKeys.insert(key).second) {
+        *error = "--version-info " + key + " is given more than once";
+        return false;
+      }
+      options->versionInfo.emplace_back(key, value->substr(split + 1));
+    } else if (canonical == "--version-language" || canonical == "--texts") {
+      if (!ParsePublisherOption(canonical, *value, options, error)) return false;
+    } else if (canonical == "--silent-when") {
+      if (!AddSilentArgument(*value, &options->silentWhen, error)) return false;
+    } else if (canonical == "--threads") {
+      const bool digits = !value->empty() && value->size() <= 4 &&
+                          std::all_of(value->begin(), value->end(), [](char c) { return c >= '0' && c <= '9'; });
+      options->threads = digits ? static_cast<unsigned>(std::stoul(*value)) : 0;
+      if (options->threads == 0) {
+        *error = "--threads takes a number from 1 to 9999: " + *value;
+        return false;
+      }
+    } else if (canonical == "--list") {
+      options->mode = PackMode::kList;
+      options->setup = PathOf(*value);
+    } else if (canonical == "--extract") {
+      options->mode = PackMode::kExtract;
+      options->setup = PathOf(*value);
+    } else if (canonical == "--verify") {
+      options->mode = PackMode::kVerify;
+      options->setup = PathOf(*value);
+    } else if (canonical == "--help") {
+      options->mode = PackMode::kHelp;
+    } else if (canonical == "--version") {
+      options->mode = PackMode::kVersion;
+    } else if (canonical == "--require-admin") {
+      options->elevation = ElevationChoice::kRequireAdministrator;
+    } else if (canonical == "--as-invoker") {
+      options->elevation = ElevationChoice::kAsInvoker;
+    } else if (canonical == "--best") {
+      options->best = true;
+    } else if (canonical == "--quiet") {
+      options->quiet = true;
+    }
+  }
+
+  auto conflict = [&](const char* a, const char* b) {
+    if (seen.count(a) != 0 && seen.count(b) != 0) {
+      *error = std::string(a) + " and " + b + " exclude each other";
+      return true;
+    }
+    return false;
+  };
+  const char* modes[] = {"--help", "--version", "--list", "--extract", "--verify"};
+  for (const char* mode : modes) {
+    if (seen.count(mode) == 0) continue;
+    for (const std::string& other : seen) {
+      if (other != mode && !(other == "--quiet" && mode != std::string("--help") && mode != std::string("--version"))) {
+        *error = std::string(mode) + " takes no other option (" + other + ")";
+        return false;
+      }
+    }
+  }
+  if (options->mode == PackMode::kHelp || options->mode == PackMode::kVersion) {
+    if (!positional.empty()) {
+      *error = "unexpected argument " + Text(positional[0]);
+      return false;
+    }
+    return true;
+  }
+  if (options->mode == PackMode::kList || options->mode == PackMode::kVerify) {
+    if (!positional.empty()) {
+      *error = "unexpected argument " + Text(positional[0]);
+      return false;
+    }
+    return true;
+  }
+  if (options->mode == PackMode::kExtract) {
+    if (positional.size() != 1) {
+      *error = positional.empty() ? "--extract needs a target directory: --extract SETUP.exe DIR"
+                                  : "unexpected argument " + Text(positional[1]);
+      return false;
+    }
+    options->extractDirectory = positional[0];
+    return true;
+  }
+
+  if (conflict("--output", "--package-only") || conflict("--require-admin", "--as-invoker")) return false;
+  for (const char* exeOnly : {"--stub", "--require-admin", "--as-invoker", "--icon", "--version-info", "--texts",
+                              "--silent-when", "--version-language"}) {
+    if (options->packageOnly && (seen.count(exeOnly) != 0 || (std::string(exeOnly) == "--version-info" && !options->versionInfo.empty()))) {
+      *error = std::string(exeOnly) + " concerns the exe and makes no sense with --package-only";
+      return false;
+    }
+  }
+  if (conflict("--best", "--threads")) return false;
+  if (positional.empty()) {
+    *error = "no runtime directory given";
+    return false;
+  }
+  if (positional.size() > 1) {
+    *error = "more than one runtime directory given: " + Text(positional[1]);
+    return false;
+  }
+  options->runtimeDirectory = positional[0];
+  if (options->output.empty()) {
+    *error = "no output given: -o OUT.exe or --package-only OUT.bin";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace quillmar

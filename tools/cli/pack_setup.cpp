@@ -1,0 +1,308 @@
+#include "tools/cli/pack_setup.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <system_error>
+
+#include "platform/text_conversion.h"
+#include "tools/host/host_io.h"
+#include "tools/pe/icon_file.h"
+#include "tools/pe/installer_image.h"
+#include "tools/pe/manifest_execution_level.h"
+#include "tools/cli/name_display.h"
+#include "tools/pack/output_file.h"
+#include "tools/tree/depfile.h"
+#include "tools/tree/input_identity.h"
+#include "tools/cli/publisher_options.h"
+#include "tools/tree/runtime_tree.h"
+#include "tools/pack/setup_writer.h"
+#include "tools/pe/stub_embedding.h"
+#include "tools/host/tree_file.h"
+#include "tools/pack/zlib_stream.h"
+
+namespace quillmar {
+namespace {
+
+constexpr char kStubFileName[] = "quillmar-bootstrap.exe";
+constexpr std::size_t kMaxRefusalsShown = 100;  // on standard error; all go to a file beside the output
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+
+using Clock = std::chrono::steady_clock;
+
+// A path for a message, control characters and invalid bytes escaped.
+std::string Text(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return DisplayPath(std::string(text.begin(), text.end()));
+}
+
+double Megabytes(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "quillmar-pack: %s\n", message.c_str());
+  return 1;
+}
+
+// One line on standard error, rewritten in place, while standard error is a terminal.
+struct ProgressLine {
+  bool shown;
+  Clock::time_point last{};
+  bool written = false;
+  void Show(const std::string& text, bool force = false) {
+    if (!shown) return;
+    const Clock::time_point now = Clock::now();
+    if (!force && written && now - last < kProgressInterval) return;
+    last = now;
+    written = true;
+    std::fprintf(stderr, "\r%s\033[K", text.c_str());
+    std::fflush(stderr);
+  }
+  void End() {
+    if (shown && written) std::fprintf(stderr, "\n");
+    written = false;
+  }
+};
+
+std::string Format(const char* format, double a, double b, double c = 0) {
+  char line[200];
+  std::snprintf(line, sizeof(line), format, a, b, c);
+  return line;
+}
+
+bool IsInside(const std::filesystem::path& candidate, const std::filesystem::path& directory) {
+  std::error_code error;
+  const std::filesystem::path inner = std::filesystem::weakly_canonical(std::filesystem::absolute(candidate, error), error);
+  const std::filesystem::path outer = std::filesystem::weakly_canonical(std::filesystem::absolute(directory, error), error);
+  if (error) return false;
+  const std::filesystem::path relative = inner.lexically_relative(outer);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+// The stub: the given one, or the first default candidate that exists.
+bool LocateStub(const PackOptions& options, const std::filesystem::path& program, std::filesystem::path* stub) {
+  if (!options.stub.empty()) {
+    *stub = options.stub;
+    return true;
+  }
+  const std::vector<std::filesystem::path> candidates = DefaultStubCandidates(program);
+  for (const std::filesystem::path& candidate : candidates) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(candidate, error)) {
+      *stub = candidate;
+      return true;
+    }
+  }
+  std::string message = std::string("no bootstrap stub given and no ") + kStubFileName + " found; looked at:";
+  for (const std::filesystem::path& candidate : candidates) message += "\n  " + Text(candidate.lexically_normal());
+  Fail(message + "\ngive it with --stub FILE (the windows preset builds it: build/windows/bootstrap/" + kStubFileName + ")");
+  return false;
+}
+
+// The execution level for the setup's manifest, and what to tell the user about it: a note, or
+// a warning when the setup will not be able to start the installer.
+std::string ChooseExecutionLevel(ElevationChoice choice, const std::string& installerLevel, std::vector<std::string>* notes,
+                                 std::vector<std::string>* warnings) {
+  const bool installerElevates = installerLevel == kRequireAdministrator || installerLevel == kHighestAvailable;
+  switch (choice) {
+    case ElevationChoice::kRequireAdministrator:
+      return kRequireAdministrator;
+    case ElevationChoice::kAsInvoker:
+      if (installerElevates) {
+        warnings->push_back(std::string(kInstallerFileName) + "'s manifest asks for " + installerLevel +
+                         ", but --as-invoker keeps the setup from asking: started without administrator rights it "
+                         "cannot start the installer (error 740, the requested operation requires elevation)");
+      }
+      return kAsInvoker;
+    case ElevationChoice::kFromInstaller:
+      if (installerElevates) {
+        notes->push_back(std::string("the setup asks for ") + installerLevel + ", as " + kInstallerFileName +
+                         "'s manifest does (--as-invoker keeps it from asking)");
+        return installerLevel;
+      }
+      return {};
+  }
+  return {};
+}
+
+std::filesystem::path RefusalListPath(const PackOptions& options) {
+  std::filesystem::path path = options.output;
+  path += ".refused.txt";
+  return path;
+}
+
+// The refusals on standard error (with a long list only the first ones) and all of them in a
+// file beside the output, OUT.refused.txt.
+void ReportRefusals(const PackOptions& options, const std::vector<std::string>& refusals) {
+  std::fprintf(stderr, "quillmar-pack: %s cannot be packed; the bootstrap could not unpack it faithfully (%zu %s):\n",
+               Text(options.runtimeDirectory).c_str(), refusals.size(), refusals.size() == 1 ? "entry" : "entries");
+  const std::size_t shown = std::min(refusals.size(), kMaxRefusalsShown);
+  for (std::size_t i = 0; i < shown; ++i) std::fprintf(stderr, "  %s\n", refusals[i].c_str());
+  const std::filesystem::path listPath = RefusalListPath(options);
+  std::FILE* list = OpenHostFile(listPath, "wb");
+  bool written = list != nullptr;
+  for (std::size_t i = 0; written && i < refusals.size(); ++i) {
+    written = std::fprintf(list, "%s\n", refusals[i].c_str()) > 0;
+  }
+  if (list != nullptr && std::fclose(list) != 0) written = false;
+  std::error_code ignored;
+  if (!written) std::filesystem::remove(listPath, ignored);
+  if (written && shown < refusals.size()) {
+    std::fprintf(stderr, "  ... and %zu more; all %zu are listed in %s\n", refusals.size() - shown, refusals.size(),
+                 Text(listPath).c_str());
+  } else if (written) {
+    std::fprintf(stderr, "  (the list is also in %s)\n", Text(listPath).c_str());
+  } else {
+    for (std::size_t i = shown; i < refusals.size(); ++i) std::fprintf(stderr, "  %s\n", refusals[i].c_str());
+  }
+}
+
+}  // namespace
+
+int PackSetup(const PackOptions& options, const std::filesystem::path& program) {
+  const Clock::time_point start = Clock::now();
+  std::string error;
+
+  // Everything that can be refused is checked before the archive is read or compressed.
+  std::error_code status;
+  const std::filesystem::file_status runtimeStatus = std::filesystem::status(options.runtimeDirectory, status);
+  if (!std::filesystem::is_directory(runtimeStatus)) {
+    return Fail("the runtime directory " + Text(options.runtimeDirectory) +
+                (std::filesystem::exists(runtimeStatus) ? " is not a directory" : " does not exist") +
+                "; give the directory that holds " + kInstallerFileName + " and everything it needs");
+  }
+  std::filesystem::path stubPath;
+  std::vector<std::uint8_t> stub;
+  if (!options.packageOnly) {
+    if (!LocateStub(options, program, &stubPath)) return 1;
+    if (!ReadWholeFile(stubPath, &stub, &error)) return Fail("cannot read the stub " + Text(stubPath) + ": " + error);
+    if (!CheckBootstrapStub(stub, &error)) return Fail("the stub " + Text(stubPath) + " cannot be used: " + error);
+  }
+  if (IsInside(options.output, options.runtimeDirectory)) {
+    return Fail("the output " + Text(options.output) + " lies inside the runtime directory " +
+                Text(options.runtimeDirectory) + ", so it would be packed into the next setup; write it elsewhere");
+  }
+  EmbedOptions embedOptions;
+  if (!options.icon.empty()) {
+    std::vector<IconImage> images;
+    if (!ReadWholeFile(options.icon, &embedOptions.icon, &error)) return Fail("cannot read the icon " + Text(options.icon) + ": " + error);
+    if (!ParseIconFile(embedOptions.icon, &images, &error)) return Fail("the icon " + Text(options.icon) + " cannot be used: " + error);
+  }
+  // Nothing the packer reads may be one of the names it writes.
+  std::filesystem::path partialOutput = options.output;
+  partialOutput += ".partial";
+  std::vector<std::filesystem::path> outputs = {options.output, partialOutput};
+  if (!options.depfile.empty()) outputs.insert(outputs.end(), {options.depfile, std::filesystem::path(options.depfile) += ".partial"});
+  std::vector<PackInput> inputs = {{"the stub", stubPath}, {"the icon", options.icon}};
+  for (const auto& [language, file] : options.texts) inputs.push_back({"a texts file", file});
+  if (!CheckOutputsAreNotInputs(outputs, inputs, &error)) return Fail(error);
+  OutputFile output;
+  if (!OpenOutputFile(options.output, &output, &error)) return Fail(error);
+
+  RuntimeTree tree;
+  std::vector<std::string> refusals;
+  if (!ListRuntimeTree(options.runtimeDirectory, &tree, &refusals)) {
+    AbandonOutputFile(&output);
+    ReportRefusals(options, refusals);
+    return 1;
+  }
+  if (!CheckOutputsAreNotInTree({options.output, options.depfile}, tree, &error)) {
+    AbandonOutputFile(&output);
+    return Fail(error);
+  }
+
+  std::vector<std::string> notes;
+  std::vector<std::string> warnings;
+  std::string installerLevel;
+  HeldTreeFile installerFile;  // read for its checks and manifest, then packed from the same handle
+  const TreeEntry* installerEntry = nullptr;
+  for (const TreeEntry& entry : tree.entries) {
+    if (entry.memberName != kInstallerFileName) continue;
+    std::vector<std::uint8_t> installer;
+    installerEntry = &entry;
+    if (!ReadTreeEntry(entry, &installer, &installerFile, &error)) {
+      AbandonOutputFile(&output);
+      return Fail(error);
+    }
+    const std::string refusal = InstallerImageRefusal(installer);
+    if (!refusal.empty()) {
+      AbandonOutputFile(&output);
+      return Fail(Text(entry.source) + " cannot be the installer: " + refusal + ". Put the installer program itself " +
+                  "(an x64 or x86 .exe) at the root of the runtime directory under the name " + kInstallerFileName);
+    }
+    installerLevel = ImageExecutionLevel(installer);
+  }
+  if (!options.packageOnly) {
+    embedOptions.executionLevel = ChooseExecutionLevel(options.elevation, installerLevel, &notes, &warnings);
+    if (!ApplyPublisherOptions(options, &embedOptions, &error)) {
+      AbandonOutputFile(&output);
+      return Fail(error);
+    }
+    // A trial with an empty package: whatever would refuse the stub shows now, not after compressing.
+    EmbedResult trial;
+    if (!EmbedPackage(stub, {}, embedOptions, &trial, &error)) {
+      AbandonOutputFile(&output);
+      return Fail(Text(stubPath) + ": " + error);
+    }
+  }
+
+  ProgressLine progress{!options.quiet && IsTerminal(stderr)};
+  PackageStreamSettings settings;
+  settings.compression = CompressionSettings{options.best, options.threads};
+  settings.openEntry = installerEntry;
+  settings.openFile = installerFile.file;
+  const Clock::time_point compressStart = Clock::now();
+  settings.progress = [&](std::uint64_t done) {
+    const double seconds = SecondsSince(compressStart);
+    progress.Show("packing " + std::to_string(tree.entries.size()) + " entries: " +
+                      Format("%.1f of %.1f MB, %.1f MB/s", Megabytes(done), Megabytes(tree.archiveSize),
+                             seconds > 0 ? Megabytes(done) / seconds : 0.0),
+                  done == tree.archiveSize);
+  };
+  SetupWritten written;
+  const bool packed = WriteSetup(tree, options.packageOnly ? std::vector<std::uint8_t>() : stub, embedOptions, settings,
+                                 output.file, &written, &error);
+  progress.End();
+  const double compressSeconds = SecondsSince(compressStart);
+  if (!packed) {
+    AbandonOutputFile(&output);
+    return Fail(error);
+  }
+  notes.insert(notes.end(), written.notes.begin(), written.notes.end());
+  if (!FinishOutputFile(&output, !options.packageOnly, &error)) return Fail(error);
+  if (!options.depfile.empty() &&
+      !WriteDepfile(options.depfile, DepfileText(options.output, options.runtimeDirectory, tree), &error)) {
+    return Fail(error);
+  }
+  // A list of refusals from an earlier run no longer tells the truth about this output.
+  std::filesystem::remove(RefusalListPath(options), status);
+
+  // Warnings go to standard error even with --quiet: they say the setup may not work.
+  for (const std::string& warning : warnings) std::fprintf(stderr, "quillmar-pack: warning: %s\n", warning.c_str());
+  if (!options.quiet) {
+    for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
+    const std::uint64_t directories = tree.entries.size() - tree.fileCount;
+    std::printf("packed %llu files, %llu directories into %s (%llu bytes): raw %.1f MB, packed %.1f MB (%.1f %%), "
+                "%s, %.1f s (%.1f MB/s)%s\n",
+                static_cast<unsigned long long>(tree.fileCount), static_cast<unsigned long long>(directories),
+                Text(options.output).c_str(), static_cast<unsigned long long>(written.fileSize), Megabytes(written.archiveSize),
+                Megabytes(written.packageSize),
+                written.archiveSize == 0 ? 0.0 : 100.0 * static_cast<double>(written.packageSize) / static_cast<double>(written.archiveSize),
+                ZlibStreamCompressorName(settings.compression).c_str(), SecondsSince(start),
+                compressSeconds > 0 ? Megabytes(written.archiveSize) / compressSeconds : 0.0,
+                embedOptions.executionLevel == kRequireAdministrator ? ", asks for administrator rights"
+                : embedOptions.executionLevel == kHighestAvailable ? ", asks for the highest available rights"
+                                                                   : "");
+  }
+  return 0;
+}
+
+std::vector<std::filesystem::path> DefaultStubCandidates(const std::filesystem::path& program) {
+  const std::filesystem::path directory = program.parent_path();
+  return {directory / kStubFileName, directory / ".." / "share" / "quillmar" / kStubFileName,
+          directory / ".." / ".." / "windows" / "bootstrap" / kStubFileName};
+}
+
+}  // namespace quillmar

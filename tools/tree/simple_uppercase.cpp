@@ -1,0 +1,46 @@
+#include "tools/tree/simple_uppercase.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "platform/utf8_decoder.h"
+
+namespace quillmar {
+namespace {
+
+struct CasePair {
+  char16_t unit;
+  char16_t upper;
+};
+
+constexpr CasePair kSimpleUppercase[] = {
+#include "tools/tree/simple_uppercase_table.inc"
+};
+
+}  // namespace
+
+char16_t SimpleUppercase(char16_t unit) {
+  const auto found = std::lower_bound(std::begin(kSimpleUppercase), std::end(kSimpleUppercase), unit,
+                                      [](const CasePair& pair, char16_t value) { return pair.unit < value; });
+  return found != std::end(kSimpleUppercase) && found->unit == unit ? found->upper : unit;
+}
+
+std::u16string CaseInsensitiveKey(std::string_view name) {
+  std::u16string key;
+  std::size_t i = 0;
+  while (i < name.size()) {
+    const char32_t cp = DecodeUtf8Sequence(name, &i);
+    if (cp == kMalformedUtf8) {
+      key.push_back(u'\uFFFD');
+    } else if (cp >= 0x10000) {
+      // Units outside the Basic Multilingual Plane are surrogates, which have no case.
+      key.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      key.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    } else {
+      key.push_back(SimpleUppercase(static_cast<char16_t>(cp)));
+    }
+  }
+  return key;
+}
+
+}  // namespace quillmar
