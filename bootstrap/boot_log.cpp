@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "bootstrap/boot_log_lines.h"
 #include "platform/decimal_text.h"
 #include "platform/file_system.h"
 #include "platform/log_stream.h"
@@ -40,18 +41,7 @@ void RemoveStalePerRunLogs(const WideString& temp, const WideString& own) {
 
 }  // namespace
 
-bool IsPerRunLogName(const WideString& name) {
-  const WideString prefix = kPerRunLogPrefix;
-  const WideString suffix = kLogSuffix;
-  if (name.size() <= prefix.size() + suffix.size() || name.size() > prefix.size() + 10 + suffix.size()) return false;
-  if (name.compare(0, prefix.size(), prefix) != 0 || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-    return false;
-  }
-  for (size_t i = prefix.size(); i < name.size() - suffix.size(); ++i) {
-    if (name[i] < u'0' || name[i] > u'9') return false;
-  }
-  return true;
-}
+bool IsPerRunLogName(const WideString& name) { return IsNumberedName(name, kPerRunLogPrefix, kLogSuffix); }
 
 bool IsEarlierBootLog(const std::string& content) {
   const std::string firstLine = std::string(kBootLogFirstLine) + "\r\n";

@@ -3,12 +3,10 @@
 
 #include <string>
 
+#include "bootstrap/boot_log_lines.h"
 #include "platform/platform_types.h"
 
 namespace quillmar {
-
-// The first line of every log.
-constexpr char kBootLogFirstLine[] = "[boot] Quillmar single-file bootstrap start";
 
 // Creates "quillmar_bootstrap.log" in the temporary directory, or empties it when it is a log of
 // an earlier run (IsEarlierBootLog), never following a link. When another running bootstrap

@@ -4,12 +4,13 @@
 
 #include "bootstrap/argument_tail.h"
 #include "bootstrap/boot_log.h"
+#include "bootstrap/boot_log_lines.h"
 #include "bootstrap/installer_launch.h"
-#include "package/package_format.h"
 #include "bootstrap/runtime_directory.h"
 #include "bootstrap/setup_environment.h"
 #include "bootstrap/unattended_run.h"
 #include "bootstrap/unpack_worker.h"
+#include "package/package_format.h"
 #include "platform/dead_end.h"
 #include "platform/temp_directory.h"
 #include "platform/user_interface.h"
@@ -38,7 +39,7 @@ struct MainThreadEnd {
   WindowHandle splash = end->splashWindow;
   end->splashWindow = nullptr;
   DestroyWindowHandle(splash);
-  LogLine("[error] out of memory");
+  LogLine(kLogOutOfMemory);
   ShowErrorBox(BoxCaption(), UnpackFailureText());
   EndProcess(1);
 }
@@ -46,7 +47,7 @@ struct MainThreadEnd {
 // The dead end of a thread that set none of its own (a helper thread, which requests no memory
 // by construction): the line, and the process ends as an unpack failure.
 [[noreturn]] void EndHelperThreadOutOfMemory(void*) {
-  LogLine("[error] out of memory");
+  LogLine(kLogOutOfMemory);
   EndProcess(1);
 }
 
@@ -82,7 +83,7 @@ int RunBootstrap(ModuleHandle module) {
 
   // Failures before the worker runs get a log line of their own, so the log still tells the
   // cause; without a temporary directory there is no log to write.
-  if (!haveDirectory) LogLine("[error] runtime directory not created");
+  if (!haveDirectory) LogLine(kLogRuntimeDirectoryNotCreated);
 
   // An installer that cannot be started from this tree (its path or the command line too long
   // for the system) is reported before anything is unpacked, on the launch-failure path.
@@ -106,7 +107,7 @@ int RunBootstrap(ModuleHandle module) {
       JoinWorkerThread(worker);
     } else {
       // A worker that cannot start leaves the flag false: the unpack-failure path below.
-      LogLine("[error] worker not started");
+      LogLine(kLogWorkerNotStarted);
     }
   }
   end.splashWindow = nullptr;

@@ -1,6 +1,7 @@
 #include "bootstrap/installer_launch.h"
 
 #include "bootstrap/boot_log.h"
+#include "bootstrap/boot_log_lines.h"
 #include "platform/dead_end.h"
 #include "platform/decimal_text.h"
 #include "platform/system_limits.h"
@@ -35,12 +36,11 @@ std::uint32_t LaunchObstacle(const WideString& installerPath, const WideString& 
 
 std::uint32_t RefuseLaunch(std::uint32_t error) {
   // "[error] launch failed (error N)", in a buffer of its own: the log takes fixed ASCII text.
-  constexpr char kPrefix[] = "[error] launch failed (error ";
   char line[64];
   std::size_t length = 0;
-  for (std::size_t i = 0; kPrefix[i] != '\0'; ++i) line[length++] = kPrefix[i];
+  for (std::size_t i = 0; kLogLaunchFailedPrefix[i] != '\0'; ++i) line[length++] = kLogLaunchFailedPrefix[i];
   length += WriteDecimal(error, line + length);
-  line[length++] = ')';
+  for (std::size_t i = 0; kLogLaunchFailedSuffix[i] != '\0'; ++i) line[length++] = kLogLaunchFailedSuffix[i];
   line[length] = '\0';
   LogLine(line);
   LaunchFailureBuffer text;
@@ -60,26 +60,26 @@ std::uint32_t LaunchInstaller(InstallerLaunch* launch) {
     return 2;
   }
   SetThreadDeadEnd(EndAfterLaunch, launch);
-  LogLine("[boot] core launched");
+  LogLine(kLogCoreLaunched);
   std::uint32_t exitCode = 0;
   switch (WaitForChildExit(launch->child, &exitCode)) {
     case ChildEnd::kExited:
       launch->exitCode = exitCode;
       launch->ended = true;
-      LogLine("[boot] core exited");
+      LogLine(kLogCoreExited);
       break;
     case ChildEnd::kWaitFailed:
       // The installer may still be running in its tree: the tree stays.
       launch->exitCode = kInstallerEndUnknownExitCode;
       launch->ended = true;
       launch->mayStillRun = true;
-      LogLine("[error] installer wait failed");
+      LogLine(kLogInstallerWaitFailed);
       break;
     case ChildEnd::kExitCodeUnknown:
       launch->exitCode = kInstallerEndUnknownExitCode;
       launch->ended = true;
-      LogLine("[boot] core exited");
-      LogLine("[error] installer exit code unknown");
+      LogLine(kLogCoreExited);
+      LogLine(kLogInstallerExitCodeUnknown);
       break;
   }
   return launch->exitCode;

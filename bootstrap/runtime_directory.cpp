@@ -15,14 +15,7 @@ WideString ProcessIdSuffix() { return u"_" + DecimalText(CurrentProcessId()); }
 // "QuillmarInstaller_Runtime_" followed by the decimal digits of a process id, as a run names
 // its tree when the base name is taken.
 bool IsProcessIdTreeName(const WideString& name) {
-  const WideString prefix = WideString(kRuntimeDirectoryName) + u"_";
-  if (name.size() <= prefix.size() || name.size() > prefix.size() + 10 || name.compare(0, prefix.size(), prefix) != 0) {
-    return false;
-  }
-  for (size_t i = prefix.size(); i < name.size(); ++i) {
-    if (name[i] < u'0' || name[i] > u'9') return false;
-  }
-  return true;
+  return IsNumberedName(name, WideString(kRuntimeDirectoryName) + u"_", WideString());
 }
 
 // Takes `directory` under its lock: removes what an earlier run left there and creates it

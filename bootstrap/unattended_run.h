@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "bootstrap/boot_log_lines.h"
 #include "platform/platform_types.h"
 #include "resources/resource_ids.h"
 
@@ -32,8 +33,8 @@ constexpr UnattendedReason DecideUnattended(bool visibleDesktop, bool silentArgu
 
 // The log line of an unattended run ("[boot] unattended: ..."), null for an attended one.
 constexpr const char* UnattendedLogLine(UnattendedReason reason) {
-  return reason == UnattendedReason::kNoVisibleDesktop ? "[boot] unattended: no visible desktop, no splash and no box"
-         : reason == UnattendedReason::kSilentArgument ? "[boot] unattended: silent argument, no splash and no box"
+  return reason == UnattendedReason::kNoVisibleDesktop ? kLogUnattendedNoDesktop
+         : reason == UnattendedReason::kSilentArgument ? kLogUnattendedSilentArgument
                                                         : nullptr;
 }
 

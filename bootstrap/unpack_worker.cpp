@@ -4,6 +4,7 @@
 #include "archive/tar_extractor.h"
 #include "archive/tar_progress.h"
 #include "bootstrap/boot_log.h"
+#include "bootstrap/boot_log_lines.h"
 #include "package/package_decoding.h"
 #include "platform/dead_end.h"
 #include "platform/package_resource.h"
@@ -34,10 +35,10 @@ std::uint8_t* AllocateArchive(std::uint32_t size, void* raw) {
 void Reached(PackageStage stage, void* raw) {
   UnpackRun& run = *static_cast<UnpackRun*>(raw);
   if (stage == PackageStage::kInflate) {
-    LogLine("[boot] package loaded");
+    LogLine(kLogPackageLoaded);
   } else {
     run.context->progress.exchange(kExtractProgressStart);
-    LogLine("[boot] inflate ok");
+    LogLine(kLogInflateOk);
   }
 }
 
@@ -46,7 +47,7 @@ void UnpackSteps(UnpackRun& run) {
   WorkerContext& context = *run.context;
   ResourceBytes package{nullptr, 0};
   if (!FindDataResource(context.module, kPackageResourceId, &package)) {
-    LogLine("[error] package resource missing");
+    LogLine(kLogPackageResourceMissing);
     return;
   }
   PackageDecodingHooks hooks;
@@ -58,9 +59,9 @@ void UnpackSteps(UnpackRun& run) {
   DecodePackage(package.data, package.size, hooks, &decoding);
   if (decoding.verdict != PackageVerdict::kAccepted) {
     switch (StageOf(decoding.verdict)) {
-      case PackageStage::kHeader: LogLine("[error] bad package header"); break;
-      case PackageStage::kInflate: LogLine("[error] inflate failed"); break;
-      case PackageStage::kArchive: LogLine("[error] tar extract failed"); break;
+      case PackageStage::kHeader: LogLine(kLogBadPackageHeader); break;
+      case PackageStage::kInflate: LogLine(kLogInflateFailed); break;
+      case PackageStage::kArchive: LogLine(kLogTarExtractFailed); break;
     }
     return;
   }
@@ -68,9 +69,9 @@ void UnpackSteps(UnpackRun& run) {
                  WriterCountFor(ProcessorCount()))) {
     context.progress.exchange(kProgressComplete);
     context.succeeded.exchange(true);
-    LogLine("[boot] extract ok");
+    LogLine(kLogExtractOk);
   } else {
-    LogLine("[error] tar extract failed");
+    LogLine(kLogTarExtractFailed);
   }
 }
 
@@ -83,7 +84,7 @@ void UnpackSteps(UnpackRun& run) {
   UnpackRun& run = *static_cast<UnpackRun*>(raw);
   WorkerContext& context = *run.context;
   context.succeeded.exchange(false);
-  LogLine("[error] out of memory");
+  LogLine(kLogOutOfMemory);
   PostToWindowOrThread(context.splashWindow, context.mainThread, kUnpackDoneMessage);
   FreeZeroedBuffer(run.output, run.rawLength);
   EndCurrentThread();

@@ -26,14 +26,20 @@ inline std::size_t WriteDecimal(std::uint64_t value, Unit* out) {
 
 inline WideString DecimalText(std::uint64_t value) {
   char16_t digits[20];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char16_t>(u'0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  WideString text;
-  while (count > 0) text.push_back(digits[--count]);
-  return text;
+  return WideString(digits, WriteDecimal(value, digits));
+}
+
+// Whether `name` is `prefix`, 1 to 10 decimal digits (a process id's, at most 4294967295 and
+// so never more), then `suffix`: the names runs give their own logs and trees.
+inline bool IsNumberedName(const WideString& name, const WideString& prefix, const WideString& suffix) {
+  if (name.size() <= prefix.size() + suffix.size() || name.size() > prefix.size() + 10 + suffix.size()) return false;
+  if (name.compare(0, prefix.size(), prefix) != 0 || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return false;
+  }
+  for (std::size_t i = prefix.size(); i < name.size() - suffix.size(); ++i) {
+    if (name[i] < u'0' || name[i] > u'9') return false;
+  }
+  return true;
 }
 
 }  // namespace quillmar

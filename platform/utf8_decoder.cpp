@@ -48,10 +48,14 @@ char32_t DecodeUtf8Sequence(std::string_view text, std::size_t* position) {
   return cp;
 }
 
-bool IsWellFormedUtf8(std::string_view text) {
+bool IsWellFormedUtf8(std::string_view text, std::size_t* badOffset) {
   std::size_t i = 0;
   while (i < text.size()) {
-    if (DecodeUtf8Sequence(text, &i) == kMalformedUtf8) return false;
+    const std::size_t start = i;
+    if (DecodeUtf8Sequence(text, &i) == kMalformedUtf8) {
+      if (badOffset != nullptr) *badOffset = start;
+      return false;
+    }
   }
   return true;
 }

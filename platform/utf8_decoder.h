@@ -1,5 +1,5 @@
 // The one UTF-8 decoder: the POSIX layer converts text with it the way the Windows converter
-// does, and the packer's name rules use it to tell well-formed names from malformed ones.
+// does, and the packer checks names, texts files and silent arguments with it.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +18,8 @@ constexpr char32_t kMalformedUtf8 = 0xFFFFFFFF;
 char32_t DecodeUtf8Sequence(std::string_view text, std::size_t* position);
 
 // True when every sequence of `text` decodes: no stray continuation bytes, no overlong forms,
-// no surrogates, nothing above U+10FFFF, no sequence cut short.
-bool IsWellFormedUtf8(std::string_view text);
+// no surrogates, nothing above U+10FFFF, no sequence cut short. When it is not and `badOffset`
+// is set, *badOffset is where the first malformed sequence begins.
+bool IsWellFormedUtf8(std::string_view text, std::size_t* badOffset = nullptr);
 
 }  // namespace quillmar

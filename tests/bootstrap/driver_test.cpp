@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bootstrap/boot_log_lines.h"
 #include "platform/tree_removal.h"
 #include "bootstrap/driver.h"
 #include "package/package_header.h"
@@ -98,7 +99,7 @@ class DriverTest : public ::testing::Test {
 
 TEST_F(DriverTest, NoPackageFailsWithTheBoxAndLeavesNoTree) {
   EXPECT_EQ(Run(), 1);
-  EXPECT_EQ(Log(), LogOf({"[boot] Quillmar single-file bootstrap start", "[error] package resource missing"}));
+  EXPECT_EQ(Log(), LogOf({kBootLogFirstLine, kLogPackageResourceMissing}));
   EXPECT_EQ(boxes_, kUnpackFailureBox);
   EXPECT_TRUE(Leftovers().empty());
 }
@@ -106,12 +107,12 @@ TEST_F(DriverTest, NoPackageFailsWithTheBoxAndLeavesNoTree) {
 TEST_F(DriverTest, RejectedHeaderAndShortStreamAreToldApartInTheLog) {
   Embed({'Q', 'M', 'B', 'K', 0, 0});
   EXPECT_EQ(Run(), 1);
-  EXPECT_EQ(Log(), LogOf({"[boot] Quillmar single-file bootstrap start", "[error] bad package header"}));
+  EXPECT_EQ(Log(), LogOf({kBootLogFirstLine, kLogBadPackageHeader}));
 
   Embed({'Q', 'M', 'B', 'K', 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x78, 0x9C, 3, 0, 0});
   EXPECT_EQ(Run(), 1);
-  EXPECT_EQ(Log(), LogOf({"[boot] Quillmar single-file bootstrap start", "[boot] package loaded",
-                          "[error] inflate failed"}));
+  EXPECT_EQ(Log(), LogOf({kBootLogFirstLine, kLogPackageLoaded,
+                          kLogInflateFailed}));
   EXPECT_TRUE(Leftovers().empty());
 }
 
@@ -120,8 +121,8 @@ TEST_F(DriverTest, CompressedLengthBeyondTheResourceIsAnInflateFailure) {
   package[4] = static_cast<std::uint8_t>(package[4] + 1);  // one byte more than the resource holds
   Embed(package);
   EXPECT_EQ(Run(), 1);
-  EXPECT_EQ(Log(), LogOf({"[boot] Quillmar single-file bootstrap start", "[boot] package loaded",
-                          "[error] inflate failed"}));
+  EXPECT_EQ(Log(), LogOf({kBootLogFirstLine, kLogPackageLoaded,
+                          kLogInflateFailed}));
 }
 
 TEST_F(DriverTest, OutputBufferThatCannotBeHadIsAnInflateFailure) {
@@ -131,8 +132,8 @@ TEST_F(DriverTest, OutputBufferThatCannotBeHadIsAnInflateFailure) {
   RemoveTree(FromNativePath((temp_ / "nothing").string()));
   ArmFault(FaultPoint::kAllocate, 1);
   EXPECT_EQ(Run(), 1);
-  EXPECT_EQ(Log(), LogOf({"[boot] Quillmar single-file bootstrap start", "[boot] package loaded",
-                          "[error] inflate failed"}));
+  EXPECT_EQ(Log(), LogOf({kBootLogFirstLine, kLogPackageLoaded,
+                          kLogInflateFailed}));
   EXPECT_EQ(boxes_, kUnpackFailureBox);
   EXPECT_TRUE(Leftovers().empty());
 }
@@ -141,7 +142,7 @@ TEST_F(DriverTest, WorkerThatCannotStartTakesTheFailurePath) {
   Embed(InstallerPackage(0));
   ArmFault(FaultPoint::kStartThread, 1);
   EXPECT_EQ(Run(), 1);
-  EXPECT_EQ(Log(), LogOf({"[boot] Quillmar single-file bootstrap start", "[error] worker not started"}));
+  EXPECT_EQ(Log(), LogOf({kBootLogFirstLine, kLogWorkerNotStarted}));
   EXPECT_EQ(boxes_, kUnpackFailureBox);
   EXPECT_TRUE(Leftovers().empty());
 }
@@ -160,8 +161,8 @@ TEST_F(DriverTest, FullRunPassesTheExitCodeAndRemovesTheTree) {
   // Host exit codes have 8 bits; the full 32 bits are proven under Wine.
   Embed(InstallerPackage(77, {{"data/readme.txt", '0', "hello"}}));
   EXPECT_EQ(Run(), 77);
-  EXPECT_EQ(Log(), LogOf({"[boot] Quillmar single-file bootstrap start", "[boot] package loaded",
-                          "[boot] inflate ok", "[boot] extract ok", "[boot] core launched", "[boot] core exited"}));
+  EXPECT_EQ(Log(), LogOf({kBootLogFirstLine, kLogPackageLoaded,
+                          kLogInflateOk, kLogExtractOk, kLogCoreLaunched, kLogCoreExited}));
   EXPECT_EQ(boxes_, "");
   EXPECT_TRUE(Leftovers().empty());
   std::string record = Record();
@@ -228,7 +229,7 @@ TEST_F(DriverTest, NoRuntimeDirectoryOfItsOwnTakesTheFailurePath) {
   Embed(InstallerPackage(0));
   EXPECT_EQ(Run(), 1);
   EXPECT_EQ(boxes_, kUnpackFailureBox);
-  EXPECT_EQ(Log(), LogOf({"[boot] Quillmar single-file bootstrap start", "[error] runtime directory not created"}));
+  EXPECT_EQ(Log(), LogOf({kBootLogFirstLine, kLogRuntimeDirectoryNotCreated}));
   EXPECT_EQ(Record(), "");
 }
 
@@ -237,8 +238,8 @@ TEST_F(DriverTest, MissingInstallerShowsTheLaunchBoxAndReturnsTwo) {
   Embed(BuildTestPackage(BuildTestTar({{"readme.txt", '0', "no installer"}})));
   EXPECT_EQ(Run(), 2);
   EXPECT_EQ(boxes_, test::LaunchFailureBox(2));
-  EXPECT_EQ(Log(), LogOf({"[boot] Quillmar single-file bootstrap start", "[boot] package loaded",
-                          "[boot] inflate ok", "[boot] extract ok"}));
+  EXPECT_EQ(Log(), LogOf({kBootLogFirstLine, kLogPackageLoaded,
+                          kLogInflateOk, kLogExtractOk}));
   EXPECT_TRUE(Leftovers().empty());
 }
 
@@ -252,10 +253,10 @@ TEST_F(DriverTest, LogBlockedByADirectoryChangesNothingElse) {
 
 TEST_F(DriverTest, LogOfAnEarlierRunIsReplaced) {
   std::ofstream(temp_ / "quillmar_bootstrap.log", std::ios::binary)
-      << LogOf({"[boot] Quillmar single-file bootstrap start", "[boot] package loaded", "[boot] inflate ok",
-                "[boot] extract ok", "[boot] core launched", "[boot] core exited"});
+      << LogOf({kBootLogFirstLine, kLogPackageLoaded, kLogInflateOk,
+                kLogExtractOk, kLogCoreLaunched, kLogCoreExited});
   EXPECT_EQ(Run(), 1);
-  EXPECT_EQ(Log(), LogOf({"[boot] Quillmar single-file bootstrap start", "[error] package resource missing"}));
+  EXPECT_EQ(Log(), LogOf({kBootLogFirstLine, kLogPackageResourceMissing}));
 }
 
 std::string PidLogName() { return "quillmar_bootstrap_" + std::to_string(getpid()) + ".log"; }
@@ -307,8 +308,8 @@ TEST_F(DriverTest, LogHeldByAnotherRunGivesThisRunALogOfItsOwn) {
   close(other);
   EXPECT_EQ(Log(), "[boot] Quillmar single-file bootstrap start\r\n");
   EXPECT_EQ(ReadFile(temp_ / PidLogName()),
-            LogOf({"[boot] Quillmar single-file bootstrap start", "[boot] package loaded", "[boot] inflate ok",
-                   "[boot] extract ok", "[boot] core launched", "[boot] core exited"}));
+            LogOf({kBootLogFirstLine, kLogPackageLoaded, kLogInflateOk,
+                   kLogExtractOk, kLogCoreLaunched, kLogCoreExited}));
 }
 
 TEST_F(DriverTest, LinkAtTheProcessIdLogNameIsNotWrittenThrough) {
@@ -330,7 +331,7 @@ TEST_F(DriverTest, LinkAtTheProcessIdLogNameIsNotWrittenThrough) {
 TEST_F(DriverTest, PerRunLogsThatNoRunWritesGoWithALaterRun) {
   // Logs of earlier runs under process-id names go; one that a running bootstrap still writes
   // (it holds it locked), and whatever is no earlier log of one name, stays as it was.
-  const std::string earlier = LogOf({"[boot] Quillmar single-file bootstrap start", "[boot] core exited"});
+  const std::string earlier = LogOf({kBootLogFirstLine, kLogCoreExited});
   auto plant = [this](const std::string& name, const std::string& content) {
     std::ofstream(temp_ / name, std::ios::binary) << content;
   };

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bootstrap/boot_log_lines.h"
 #include "bootstrap/driver.h"
 #include "package/package_header.h"
 #include "platform/fault_injection_posix.h"
@@ -28,7 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kStart[] = "[boot] Quillmar single-file bootstrap start";
 using test::kUnpackFailureBox;
 using test::LogOf;
 using test::ReadFile;
@@ -38,8 +38,8 @@ constexpr size_t kInstallerName = sizeof("\\QuillmarInstaller.exe") - 1;
 constexpr size_t kLogName = sizeof("quillmar_bootstrap.log") - 1;
 
 std::string FullRunLog() {
-  return LogOf({kStart, "[boot] package loaded", "[boot] inflate ok", "[boot] extract ok", "[boot] core launched",
-                "[boot] core exited"});
+  return LogOf({kBootLogFirstLine, kLogPackageLoaded, kLogInflateOk, kLogExtractOk, kLogCoreLaunched,
+                kLogCoreExited});
 }
 
 class LaunchFailureTest : public ::testing::Test {
@@ -130,7 +130,7 @@ TEST_F(LaunchFailureTest, EveryTemporaryDirectoryLengthFrom200To260WorksOrFailsW
       EXPECT_EQ(code, 2);
       EXPECT_EQ(boxes_, kTooLongBox);
       EXPECT_FALSE(fs::exists(record_)) << "the installer ran";
-      EXPECT_EQ(Log(), logFits ? LogOf({kStart, "[error] launch failed (error 206)"}) : "");
+      EXPECT_EQ(Log(), logFits ? LogOf({kBootLogFirstLine, "[error] launch failed (error 206)"}) : "");
     } else {
       EXPECT_EQ(code, 42);
       EXPECT_EQ(boxes_, "");
@@ -155,7 +155,7 @@ TEST_F(LaunchFailureTest, CommandLineAtTheLimitRunsAndOneUnitMoreIsRefused) {
   EXPECT_EQ(Run(), 2);
   EXPECT_EQ(boxes_, kTooLongBox);
   EXPECT_FALSE(fs::exists(record_)) << "the installer ran";
-  EXPECT_EQ(Log(), LogOf({kStart, "[error] launch failed (error 206)"}));
+  EXPECT_EQ(Log(), LogOf({kBootLogFirstLine, "[error] launch failed (error 206)"}));
   EXPECT_TRUE(Leftovers().empty());
 }
 
@@ -163,8 +163,8 @@ TEST_F(LaunchFailureTest, FailedWaitEndsWithItsOwnCodeAndKeepsTheTreeOfAnInstall
   ArmFault(FaultPoint::kWaitForChild, 1);
   EXPECT_EQ(Run(), 3);
   EXPECT_EQ(boxes_, "");
-  EXPECT_EQ(Log(), LogOf({kStart, "[boot] package loaded", "[boot] inflate ok", "[boot] extract ok",
-                          "[boot] core launched", "[error] installer wait failed"}));
+  EXPECT_EQ(Log(), LogOf({kBootLogFirstLine, kLogPackageLoaded, kLogInflateOk, kLogExtractOk,
+                          kLogCoreLaunched, kLogInstallerWaitFailed}));
   EXPECT_EQ(Leftovers(), std::vector<std::string>{"QuillmarInstaller_Runtime"});
 }
 
@@ -173,8 +173,8 @@ TEST_F(LaunchFailureTest, UnknownExitCodeEndsWithItsOwnCodeNeverZero) {
   ArmFault(FaultPoint::kChildExitCode, 1);
   EXPECT_EQ(Run(), 3);
   EXPECT_EQ(boxes_, "");
-  EXPECT_EQ(Log(), LogOf({kStart, "[boot] package loaded", "[boot] inflate ok", "[boot] extract ok",
-                          "[boot] core launched", "[boot] core exited", "[error] installer exit code unknown"}));
+  EXPECT_EQ(Log(), LogOf({kBootLogFirstLine, kLogPackageLoaded, kLogInflateOk, kLogExtractOk,
+                          kLogCoreLaunched, kLogCoreExited, kLogInstallerExitCodeUnknown}));
   EXPECT_TRUE(Leftovers().empty());
 }
 

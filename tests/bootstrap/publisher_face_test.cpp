@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bootstrap/boot_log_lines.h"
 #include "package/package_header.h"
 #include "bootstrap/setup_environment.h"
 #include "bootstrap/unattended_run.h"
@@ -34,7 +35,6 @@ namespace fs = std::filesystem;
 using test::LogOf;
 using test::ReadFile;
 
-constexpr char kStartLine[] = "[boot] Quillmar single-file bootstrap start";
 
 class PublisherFaceTest : public ::testing::Test {
  protected:
@@ -109,8 +109,8 @@ TEST_F(PublisherFaceTest, NoVisibleDesktopShowsNoBoxAndTheLogSaysWhy) {
   SetVisibleDesktopForTesting(false);
   EXPECT_EQ(Run(), 1);
   EXPECT_EQ(boxes_, "");
-  EXPECT_EQ(Log(), LogOf({kStartLine, UnattendedLogLine(UnattendedReason::kNoVisibleDesktop), "[boot] package loaded",
-                          "[error] inflate failed"}));
+  EXPECT_EQ(Log(), LogOf({kBootLogFirstLine, UnattendedLogLine(UnattendedReason::kNoVisibleDesktop), kLogPackageLoaded,
+                          kLogInflateFailed}));
 }
 
 TEST_F(PublisherFaceTest, SilentArgumentShowsNoBoxAndTheLogSaysWhy) {
@@ -119,8 +119,8 @@ TEST_F(PublisherFaceTest, SilentArgumentShowsNoBoxAndTheLogSaysWhy) {
   Arguments({"/d=C:\\x", "/s"});
   EXPECT_EQ(Run(), 1);
   EXPECT_EQ(boxes_, "");
-  EXPECT_EQ(Log(), LogOf({kStartLine, UnattendedLogLine(UnattendedReason::kSilentArgument), "[boot] package loaded",
-                          "[error] inflate failed"}));
+  EXPECT_EQ(Log(), LogOf({kBootLogFirstLine, UnattendedLogLine(UnattendedReason::kSilentArgument), kLogPackageLoaded,
+                          kLogInflateFailed}));
 }
 
 // Only a whole argument counts: a longer one, one that holds it, or one the package does not

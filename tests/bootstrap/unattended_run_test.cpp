@@ -1,6 +1,7 @@
 // Which runs are unattended: the silent-argument list as the setup carries it, the setup's
 // arguments split by the Windows rules and compared whole as the system compares them without
 // letter case (under Wine the system's own comparison), and the order of the two reasons.
+#include "bootstrap/boot_log_lines.h"
 #include "bootstrap/unattended_run.h"
 
 #include <gtest/gtest.h>
@@ -78,9 +79,9 @@ TEST(Unattended, NoDesktopComesFirstAndEachReasonHasItsLine) {
   EXPECT_EQ(DecideUnattended(false, false), UnattendedReason::kNoVisibleDesktop);
   EXPECT_EQ(DecideUnattended(false, true), UnattendedReason::kNoVisibleDesktop);
   EXPECT_EQ(UnattendedLogLine(UnattendedReason::kAttended), nullptr);
-  EXPECT_STREQ(UnattendedLogLine(UnattendedReason::kSilentArgument), "[boot] unattended: silent argument, no splash and no box");
+  EXPECT_STREQ(UnattendedLogLine(UnattendedReason::kSilentArgument), kLogUnattendedSilentArgument);
   EXPECT_STREQ(UnattendedLogLine(UnattendedReason::kNoVisibleDesktop),
-               "[boot] unattended: no visible desktop, no splash and no box");
+               kLogUnattendedNoDesktop);
 }
 
 }  // namespace

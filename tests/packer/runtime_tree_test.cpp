@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "tests/packer/temp_tree.h"
-#include "tools/tree/simple_uppercase.h"
+#include "tools/tree/case_key.h"
 
 namespace quillmar {
 namespace {

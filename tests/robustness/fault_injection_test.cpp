@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bootstrap/boot_log_lines.h"
 #include "bootstrap/driver.h"
 #include "package/package_header.h"
 #include "platform/fault_injection_posix.h"
@@ -378,12 +379,12 @@ class HeapFaultTest : public FaultInjectionTest {
     EXPECT_FALSE(run.returned) << "the run went on after a refused request";
     if (phase == HeapPhase::kMainAfterWorker) {
       EXPECT_EQ(run.journal, "posted\nsplash destroyed\nbox\n");
-      EXPECT_EQ(run.log, LogOf({"[boot] Quillmar single-file bootstrap start", "[boot] package loaded",
-                                "[boot] inflate ok", "[boot] extract ok", "[error] out of memory"}));
+      EXPECT_EQ(run.log, LogOf({kBootLogFirstLine, kLogPackageLoaded,
+                                kLogInflateOk, kLogExtractOk, kLogOutOfMemory}));
     } else {
       EXPECT_TRUE(run.journal == "splash destroyed\nbox\n" || run.journal == "box\n") << run.journal;
-      EXPECT_TRUE(run.log.empty() || run.log == LogOf({"[boot] Quillmar single-file bootstrap start",
-                                                       "[error] out of memory"}));
+      EXPECT_TRUE(run.log.empty() || run.log == LogOf({kBootLogFirstLine,
+                                                       kLogOutOfMemory}));
     }
     ExpectALaterRunRemovesTheTree(nth, persistent);
   }
@@ -435,9 +436,9 @@ TEST_P(HeapFaultTest, HeapThatRunsOutForGoodEndsByThePhaseOfItsFirstRefusal) {
   }
 }
 INSTANTIATE_TEST_SUITE_P(Writers, HeapFaultTest,
-                         ::testing::Values(FaultCase{"HeapRequest", FaultPoint::kHeapRequest, "[error] out of memory", 1},
+                         ::testing::Values(FaultCase{"HeapRequest", FaultPoint::kHeapRequest, kLogOutOfMemory, 1},
                                            FaultCase{"HeapRequestWithWriters", FaultPoint::kHeapRequest,
-                                                     "[error] out of memory", 16}),
+                                                     kLogOutOfMemory, 16}),
                          [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 #endif
 

@@ -4,6 +4,7 @@
 
 #include "resources/resource_ids.h"
 #include "platform/text_conversion.h"
+#include "platform/utf8_decoder.h"
 #include "tools/pe/texts_file.h"
 
 namespace quillmar {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/text_conversion.h"
+#include "platform/utf8_decoder.h"
 #include "texts/texts_resource.h"
 #include "tools/host/host_io.h"
 
@@ -98,47 +99,6 @@ bool ParseLanguage(const std::string& text, std::uint16_t* language) {
     }
   }
   return false;
-}
-
-bool IsWellFormedUtf8(const std::string& bytes, std::size_t* badOffset) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const unsigned char lead = static_cast<unsigned char>(bytes[i]);
-    std::size_t length = 0;
-    std::uint32_t value = 0;
-    std::uint32_t minimum = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2, value = lead & 0x1F, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3, value = lead & 0x0F, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4, value = lead & 0x07, minimum = 0x10000;
-    } else {
-      *badOffset = i;
-      return false;
-    }
-    if (i + length > bytes.size()) {
-      *badOffset = i;
-      return false;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-      const unsigned char next = static_cast<unsigned char>(bytes[i + k]);
-      if ((next & 0xC0) != 0x80) {
-        *badOffset = i;
-        return false;
-      }
-      value = value << 6 | (next & 0x3F);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-      *badOffset = i;
-      return false;
-    }
-    i += length;
-  }
-  return true;
 }
 
 bool ParseTextsFile(const std::vector<std::uint8_t>& bytes, TextSet* set, std::string* error) {

@@ -48,8 +48,4 @@ bool ReadTextsFile(const std::filesystem::path& file, std::uint16_t language, Te
 // fallback.
 std::vector<std::uint8_t> BuildTextsResource(const std::vector<TextSet>& sets);
 
-// Whether `bytes` is well-formed UTF-8 (no overlong forms, no surrogates, nothing above
-// U+10FFFF); `*badOffset` gets the first bad byte's offset when not.
-bool IsWellFormedUtf8(const std::string& bytes, std::size_t* badOffset);
-
 }  // namespace quillmar

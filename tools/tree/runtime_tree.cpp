@@ -6,7 +6,7 @@
 
 #include "tools/tree/member_name_rules.h"
 #include "tools/cli/name_display.h"
-#include "tools/tree/simple_uppercase.h"
+#include "tools/tree/case_key.h"
 #include "tools/pack/tar_writer.h"
 
 namespace quillmar {

@@ -1,29 +1,9 @@
-#include "tools/tree/simple_uppercase.h"
+#include "tools/tree/case_key.h"
 
-#include <algorithm>
-#include <iterator>
-
+#include "platform/simple_uppercase.h"
 #include "platform/utf8_decoder.h"
 
 namespace quillmar {
-namespace {
-
-struct CasePair {
-  char16_t unit;
-  char16_t upper;
-};
-
-constexpr CasePair kSimpleUppercase[] = {
-#include "tools/tree/simple_uppercase_table.inc"
-};
-
-}  // namespace
-
-char16_t SimpleUppercase(char16_t unit) {
-  const auto found = std::lower_bound(std::begin(kSimpleUppercase), std::end(kSimpleUppercase), unit,
-                                      [](const CasePair& pair, char16_t value) { return pair.unit < value; });
-  return found != std::end(kSimpleUppercase) && found->unit == unit ? found->upper : unit;
-}
 
 std::u16string CaseInsensitiveKey(std::string_view name) {
   std::u16string key;
