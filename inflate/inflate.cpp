@@ -141,8 +141,8 @@ __attribute__((noinline, cold)) InflateFailure DecodeEntryFailure(const BitInput
 // words and may run up to kCopyOvershoot bytes past the end of a match; those bytes are written
 // again by later symbols, and whatever is left of them when the loop ends is put back from here,
 // so no byte past the output position ever keeps a value that was not the caller's. The main
-// loop leaves its rounds each time the output nears the shadow's end; with 32 KiB at a time that
-// happens an eighth as often as with 4 KiB, and the whole decode ran about 3.5 % faster.
+// loop leaves its rounds each time the output nears the shadow's end, so a larger shadow means
+// fewer exits (bench/README.md has the measurements behind its size).
 constexpr std::ptrdiff_t kShadowSize = 32768;
 constexpr std::ptrdiff_t kCopyOvershoot = 40;
 // The most one round of the main loop writes from where it starts: two literals and a match.

@@ -23,9 +23,9 @@ struct ChunkDecoding {
 };
 
 // Makes the pages of output[0 .. size), which the decoder is about to fill, present with one
-// write each. Several threads decoding into fresh pages at once measured many times
-// slower under Wine than the same threads touching the pages first (0.43 s against 0.05 s for
-// 235 MB on 9 threads): the page faults are taken here, before the decoder runs.
+// write each, so the page faults are taken here, one thread to a range, before the decoder
+// runs: several threads faulting fresh pages in while they decode are far slower under Wine
+// (bench/README.md).
 void TouchPages(std::uint8_t* output, std::uint64_t size) {
   constexpr std::uint64_t kPageSize = 4096;
   for (std::uint64_t offset = 0; offset < size; offset += kPageSize) output[offset] = 0;

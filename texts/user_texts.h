@@ -29,7 +29,7 @@ inline constexpr char16_t kErrorCodePlaceholder[] = u"{code}";
 inline constexpr char16_t kDefaultCaption[] = u"QUILLMAR 部署协议";
 // Releasing the runtime environment failed; check the free disk space and try again.
 inline constexpr char16_t kDefaultUnpackFailure[] = u"运行环境释放失败，请检查磁盘空间后重试。";
-// The installer could not be started, with the system's error code in decimal ("%lu").
+// The installer could not be started, with the system's error code in decimal at {code}.
 inline constexpr char16_t kDefaultLaunchFailure[] = u"无法启动安装器（错误码 {code}）";
 // Two blanks each side of the slashes, 18 UTF-16 units.
 inline constexpr char16_t kDefaultSplashTitle[] = u"QUILLMAR  //  部署协议";

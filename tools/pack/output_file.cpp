@@ -39,15 +39,6 @@ bool OpenOutputFile(const std::filesystem::path& target, OutputFile* output, std
   return true;
 }
 
-bool CommitOutputFile(OutputFile* output, const std::vector<std::uint8_t>& bytes, bool executable, std::string* error) {
-  if (std::fwrite(bytes.data(), 1, bytes.size(), output->file) != bytes.size()) {
-    *error = "cannot write " + Text(output->target) + ": " + ErrorText(errno);
-    AbandonOutputFile(output);
-    return false;
-  }
-  return FinishOutputFile(output, executable, error);
-}
-
 bool FinishOutputFile(OutputFile* output, bool executable, std::string* error) {
   const bool closed = std::fclose(output->file) == 0;
   const int closeError = errno;

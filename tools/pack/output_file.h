@@ -22,13 +22,9 @@ struct OutputFile {
 // be created.
 bool OpenOutputFile(const std::filesystem::path& target, OutputFile* output, std::string* error);
 
-// Writes `bytes`, makes the file executable when `executable` (mode 0755 where modes exist),
-// and renames it to its target. On failure the partial file is removed and `error` names the
-// target and the reason.
-bool CommitOutputFile(OutputFile* output, const std::vector<std::uint8_t>& bytes, bool executable, std::string* error);
-
-// The same for bytes already written through `file` (at any offsets): closes, makes executable
-// and renames it.
+// For bytes written through `file` (at any offsets): closes the file, makes it executable when
+// `executable` (mode 0755 where modes exist) and renames it to its target. On failure the
+// partial file is removed and `error` names the target and the reason.
 bool FinishOutputFile(OutputFile* output, bool executable, std::string* error);
 
 // Closes and removes the partial file; for every path that does not commit.

@@ -26,18 +26,6 @@ struct EmbedResult {
   std::vector<std::string> notes;   // things that were dropped or changed besides the package
 };
 
-// Builds the packed exe from the stub's bytes. The resource section is rebuilt at its place
-// with the package as RT_RCDATA 101 (language neutral; any earlier RT_RCDATA 101 in any language
-// goes); discardable sections that follow it (base relocations, debugging information) are moved
-// behind it; SizeOfImage,
-// SizeOfInitializedData, the section entries, the resource and relocation data directories and
-// the checksum are brought up to date. A certificate table (a signature, which the new content
-// would break anyway) is dropped with a note; a COFF symbol table after the sections is carried
-// along.
-// False with `error` set when the stub cannot be edited faithfully: not a PE image, no resource
-// section, a resource section followed by sections that are not discardable, other data after the last section, a
-// result of 4 GiB or more, (with an execution level) no manifest to rewrite, (with an icon) an
-// icon file that cannot be read, (with version strings) no version resource.
 // Whether `stub` is a bootstrap stub of ours that packing can use: a PE image for x64, of the
 // GUI subsystem, whose application manifest names the bootstrap's assembly. False with `error`
 // saying which of these it is not.
@@ -63,6 +51,18 @@ bool LayOutPackage(const std::vector<std::uint8_t>& stub, std::uint32_t packageS
 // Writes the CheckSum into `layout->held` from the package bytes' PeChecksumWords at their offset.
 void SetLayoutChecksum(EmbedLayout* layout, std::uint64_t packageChecksumWords);
 
+// Builds the packed exe from the stub's bytes. The resource section is rebuilt at its place
+// with the package as RT_RCDATA 101 (language neutral; any earlier RT_RCDATA 101 in any language
+// goes); discardable sections that follow it (base relocations, debugging information) are moved
+// behind it; SizeOfImage,
+// SizeOfInitializedData, the section entries, the resource and relocation data directories and
+// the checksum are brought up to date. A certificate table (a signature, which the new content
+// would break anyway) is dropped with a note; a COFF symbol table after the sections is carried
+// along.
+// False with `error` set when the stub cannot be edited faithfully: not a PE image, no resource
+// section, a resource section followed by sections that are not discardable, other data after the last section, a
+// result of 4 GiB or more, (with an execution level) no manifest to rewrite, (with an icon) an
+// icon file that cannot be read, (with version strings) no version resource.
 bool EmbedPackage(const std::vector<std::uint8_t>& stub, const std::vector<std::uint8_t>& package,
                   const EmbedOptions& options, EmbedResult* result, std::string* error);
 
