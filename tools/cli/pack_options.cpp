@@ -110,178 +110,223 @@ std::string PackHelpText() {
          "writing failed; 2 a wrong command line.\n");
 }
 
-bool ParsePackOptions(const std::vector<std::filesystem::path>& arguments, PackOptions* options, std::string* error) {
-  *options = PackOptions();
-  std::set<std::string> seen;
-  std::vector<std::filesystem::path> positional;
-  std::set<std::string> versionKeys;
-  for (std::size_t i = 1; i < arguments.size(); ++i) {
-    const std::string argument = Text(arguments[i]);
-    if (argument.size() < 2 || argument[0] != '-') {
-      positional.push_back(arguments[i]);
-      continue;
-    }
-    std::string name = argument;
-    std::optional<std::string> value;
-    const std::size_t equals = argument.find('=');
-    if (equals != std::string::npos && (argument.rfind("--", 0) == 0 || argument.rfind("-o=", 0) == 0)) {
-      name = argument.substr(0, equals);
-      value = argument.substr(equals + 1);
-    }
-    const bool takesValue = ValueOptions().count(name) != 0;
-    if (!takesValue && FlagOptions().count(name) == 0) {
-      *error = "unknown option " + argument;
-      return false;
-    }
-    if (!takesValue && value) {
-      *error = "option " + name + " takes no value";
-      return false;
-    }
-    if (takesValue && !value) {
-      if (i + 1 >= arguments.size()) {
-        *error = "option " + name + " needs a value";
-        return false;
-      }
-      value = Text(arguments[++i]);
-    }
-    const std::string canonical = Canonical(name);
-    const bool repeatable = canonical == "--version-info" || canonical == "--texts" || canonical == "--silent-when";
-    if (!repeatable && !seen.insert(canonical).second) {
-      *error = "option " + name + " is given more than once";
-      return false;
-    }
-    seen.insert(canonical);
-    if (canonical == "--output") {
-      options->output = PathOf(*value);
-    } else if (canonical == "--package-only") {
-      options->output = PathOf(*value);
-      options->packageOnly = true;
-    } else if (canonical == "--stub") {
-      options->stub = PathOf(*value);
-    } else if (canonical == "--icon") {
-      options->icon = PathOf(*value);
-    } else if (canonical == "--depfile") {
-      options->depfile = PathOf(*value);
-    } else if (canonical == "--version-info") {
-      const std::size_t split = value->find('=');
-      const std::string key = value->substr(0, split);
-      const auto& keys = VersionInfoKeys();
-      if (split == std::string::npos || std::find(keys.begin(), keys.end(), key) == keys.end()) {
-        *error = "--version-info takes KEY=VALUE with KEY one of FileVersion, ProductVersion, ProductName, "
-                 "CompanyName, FileDescription, LegalCopyright, OriginalFilename, InternalName: " + *value;
-        return false;
-      }
-      std::uint32_t high = 0;
-      std::uint32_t low = 0;
-      if ((key == "FileVersion" || key == "ProductVersion") && !ParseVersionNumbers(value->substr(split + 1), &high, &low)) {
-        *error = "--version-info " + key + " takes up to four numbers from 0 to 65535, as in 2.5.0.1: " + *value;
-        return false;
-      }
-      if (!versionKeys.insert(key).second) {
-        *error = "--version-info " + key + " is given more than once";
-        return false;
-      }
-      options->versionInfo.emplace_back(key, value->substr(split + 1));
-    } else if (canonical == "--version-language" || canonical == "--texts") {
-      if (!ParsePublisherOption(canonical, *value, options, error)) return false;
-    } else if (canonical == "--silent-when") {
-      if (!AddSilentArgument(*value, &options->silentWhen, error)) return false;
-    } else if (canonical == "--threads") {
-      const bool digits = !value->empty() && value->size() <= 4 &&
-                          std::all_of(value->begin(), value->end(), [](char c) { return c >= '0' && c <= '9'; });
-      options->threads = digits ? static_cast<unsigned>(std::stoul(*value)) : 0;
-      if (options->threads == 0) {
-        *error = "--threads takes a number from 1 to 9999: " + *value;
-        return false;
-      }
-    } else if (canonical == "--list") {
-      options->mode = PackMode::kList;
-      options->setup = PathOf(*value);
-    } else if (canonical == "--extract") {
-      options->mode = PackMode::kExtract;
-      options->setup = PathOf(*value);
-    } else if (canonical == "--verify") {
-      options->mode = PackMode::kVerify;
-      options->setup = PathOf(*value);
-    } else if (canonical == "--help") {
-      options->mode = PackMode::kHelp;
-    } else if (canonical == "--version") {
-      options->mode = PackMode::kVersion;
-    } else if (canonical == "--require-admin") {
-      options->elevation = ElevationChoice::kRequireAdministrator;
-    } else if (canonical == "--as-invoker") {
-      options->elevation = ElevationChoice::kAsInvoker;
-    } else if (canonical == "--best") {
-      options->best = true;
-    } else if (canonical == "--quiet") {
-      options->quiet = true;
-    }
-  }
+namespace {
 
-  auto conflict = [&](const char* a, const char* b) {
-    if (seen.count(a) != 0 && seen.count(b) != 0) {
-      *error = std::string(a) + " and " + b + " exclude each other";
-      return true;
-    }
+// What the loop over the arguments gathers besides the options themselves.
+struct ParseState {
+  std::set<std::string> seen;                   // canonical names of the options given
+  std::vector<std::filesystem::path> positional;  // the arguments that are no options
+  std::set<std::string> versionKeys;            // --version-info keys given so far
+};
+
+// Reads the option at arguments[*i] (and its value, from "=VALUE" or the next argument, which
+// *i then moves to) into its name and value. False with `error` set for an unknown option, a
+// value given to a flag, or a value missing.
+bool ReadOption(const std::vector<std::filesystem::path>& arguments, std::size_t* i, std::string* name,
+                std::optional<std::string>* value, std::string* error) {
+  const std::string argument = Text(arguments[*i]);
+  *name = argument;
+  value->reset();
+  const std::size_t equals = argument.find('=');
+  if (equals != std::string::npos && (argument.rfind("--", 0) == 0 || argument.rfind("-o=", 0) == 0)) {
+    *name = argument.substr(0, equals);
+    *value = argument.substr(equals + 1);
+  }
+  const bool takesValue = ValueOptions().count(*name) != 0;
+  if (!takesValue && FlagOptions().count(*name) == 0) {
+    *error = "unknown option " + argument;
     return false;
-  };
+  }
+  if (!takesValue && *value) {
+    *error = "option " + *name + " takes no value";
+    return false;
+  }
+  if (takesValue && !*value) {
+    if (*i + 1 >= arguments.size()) {
+      *error = "option " + *name + " needs a value";
+      return false;
+    }
+    *value = Text(arguments[++*i]);
+  }
+  return true;
+}
+
+// --version-info KEY=VALUE: a known key, given once; version numbers where the key wants them.
+bool ApplyVersionInfo(const std::string& value, PackOptions* options, std::set<std::string>* versionKeys,
+                      std::string* error) {
+  const std::size_t split = value.find('=');
+  const std::string key = value.substr(0, split);
+  const auto& keys = VersionInfoKeys();
+  if (split == std::string::npos || std::find(keys.begin(), keys.end(), key) == keys.end()) {
+    *error = "--version-info takes KEY=VALUE with KEY one of FileVersion, ProductVersion, ProductName, "
+             "CompanyName, FileDescription, LegalCopyright, OriginalFilename, InternalName: " + value;
+    return false;
+  }
+  std::uint32_t high = 0;
+  std::uint32_t low = 0;
+  if ((key == "FileVersion" || key == "ProductVersion") && !ParseVersionNumbers(value.substr(split + 1), &high, &low)) {
+    *error = "--version-info " + key + " takes up to four numbers from 0 to 65535, as in 2.5.0.1: " + value;
+    return false;
+  }
+  if (!versionKeys->insert(key).second) {
+    *error = "--version-info " + key + " is given more than once";
+    return false;
+  }
+  options->versionInfo.emplace_back(key, value.substr(split + 1));
+  return true;
+}
+
+// --threads N: 1 to 9999.
+bool ApplyThreads(const std::string& value, PackOptions* options, std::string* error) {
+  const bool digits = !value.empty() && value.size() <= 4 &&
+                      std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+  options->threads = digits ? static_cast<unsigned>(std::stoul(value)) : 0;
+  if (options->threads == 0) {
+    *error = "--threads takes a number from 1 to 9999: " + value;
+    return false;
+  }
+  return true;
+}
+
+// One option, by its canonical name, into `options`.
+bool ApplyOption(const std::string& canonical, const std::optional<std::string>& value, PackOptions* options,
+                 ParseState* state, std::string* error) {
+  if (canonical == "--output") {
+    options->output = PathOf(*value);
+  } else if (canonical == "--package-only") {
+    options->output = PathOf(*value);
+    options->packageOnly = true;
+  } else if (canonical == "--stub") {
+    options->stub = PathOf(*value);
+  } else if (canonical == "--icon") {
+    options->icon = PathOf(*value);
+  } else if (canonical == "--depfile") {
+    options->depfile = PathOf(*value);
+  } else if (canonical == "--version-info") {
+    return ApplyVersionInfo(*value, options, &state->versionKeys, error);
+  } else if (canonical == "--version-language" || canonical == "--texts") {
+    return ParsePublisherOption(canonical, *value, options, error);
+  } else if (canonical == "--silent-when") {
+    return AddSilentArgument(*value, &options->silentWhen, error);
+  } else if (canonical == "--threads") {
+    return ApplyThreads(*value, options, error);
+  } else if (canonical == "--list") {
+    options->mode = PackMode::kList;
+    options->setup = PathOf(*value);
+  } else if (canonical == "--extract") {
+    options->mode = PackMode::kExtract;
+    options->setup = PathOf(*value);
+  } else if (canonical == "--verify") {
+    options->mode = PackMode::kVerify;
+    options->setup = PathOf(*value);
+  } else if (canonical == "--help") {
+    options->mode = PackMode::kHelp;
+  } else if (canonical == "--version") {
+    options->mode = PackMode::kVersion;
+  } else if (canonical == "--require-admin") {
+    options->elevation = ElevationChoice::kRequireAdministrator;
+  } else if (canonical == "--as-invoker") {
+    options->elevation = ElevationChoice::kAsInvoker;
+  } else if (canonical == "--best") {
+    options->best = true;
+  } else if (canonical == "--quiet") {
+    options->quiet = true;
+  }
+  return true;
+}
+
+bool Conflict(const ParseState& state, const char* a, const char* b, std::string* error) {
+  if (state.seen.count(a) != 0 && state.seen.count(b) != 0) {
+    *error = std::string(a) + " and " + b + " exclude each other";
+    return true;
+  }
+  return false;
+}
+
+// The modes other than packing take no other option (--quiet aside, for those that print) and
+// no positional argument but --extract's directory.
+bool CheckModeArguments(const ParseState& state, PackOptions* options, std::string* error) {
   const char* modes[] = {"--help", "--version", "--list", "--extract", "--verify"};
   for (const char* mode : modes) {
-    if (seen.count(mode) == 0) continue;
-    for (const std::string& other : seen) {
+    if (state.seen.count(mode) == 0) continue;
+    for (const std::string& other : state.seen) {
       if (other != mode && !(other == "--quiet" && mode != std::string("--help") && mode != std::string("--version"))) {
         *error = std::string(mode) + " takes no other option (" + other + ")";
         return false;
       }
     }
   }
-  if (options->mode == PackMode::kHelp || options->mode == PackMode::kVersion) {
-    if (!positional.empty()) {
-      *error = "unexpected argument " + Text(positional[0]);
-      return false;
-    }
-    return true;
-  }
-  if (options->mode == PackMode::kList || options->mode == PackMode::kVerify) {
-    if (!positional.empty()) {
-      *error = "unexpected argument " + Text(positional[0]);
-      return false;
-    }
-    return true;
-  }
   if (options->mode == PackMode::kExtract) {
-    if (positional.size() != 1) {
-      *error = positional.empty() ? "--extract needs a target directory: --extract SETUP.exe DIR"
-                                  : "unexpected argument " + Text(positional[1]);
+    if (state.positional.size() != 1) {
+      *error = state.positional.empty() ? "--extract needs a target directory: --extract SETUP.exe DIR"
+                                        : "unexpected argument " + Text(state.positional[1]);
       return false;
     }
-    options->extractDirectory = positional[0];
+    options->extractDirectory = state.positional[0];
     return true;
   }
+  if (!state.positional.empty()) {
+    *error = "unexpected argument " + Text(state.positional[0]);
+    return false;
+  }
+  return true;
+}
 
-  if (conflict("--output", "--package-only") || conflict("--require-admin", "--as-invoker")) return false;
+// Packing: options that exclude each other, exe-only options with --package-only, one runtime
+// directory and an output.
+bool CheckPackArguments(const ParseState& state, PackOptions* options, std::string* error) {
+  if (Conflict(state, "--output", "--package-only", error) || Conflict(state, "--require-admin", "--as-invoker", error)) {
+    return false;
+  }
   for (const char* exeOnly : {"--stub", "--require-admin", "--as-invoker", "--icon", "--version-info", "--texts",
                               "--silent-when", "--version-language"}) {
-    if (options->packageOnly && (seen.count(exeOnly) != 0 || (std::string(exeOnly) == "--version-info" && !options->versionInfo.empty()))) {
+    if (options->packageOnly && (state.seen.count(exeOnly) != 0 ||
+                                 (std::string(exeOnly) == "--version-info" && !options->versionInfo.empty()))) {
       *error = std::string(exeOnly) + " concerns the exe and makes no sense with --package-only";
       return false;
     }
   }
-  if (conflict("--best", "--threads")) return false;
-  if (positional.empty()) {
+  if (Conflict(state, "--best", "--threads", error)) return false;
+  if (state.positional.empty()) {
     *error = "no runtime directory given";
     return false;
   }
-  if (positional.size() > 1) {
-    *error = "more than one runtime directory given: " + Text(positional[1]);
+  if (state.positional.size() > 1) {
+    *error = "more than one runtime directory given: " + Text(state.positional[1]);
     return false;
   }
-  options->runtimeDirectory = positional[0];
+  options->runtimeDirectory = state.positional[0];
   if (options->output.empty()) {
     *error = "no output given: -o OUT.exe or --package-only OUT.bin";
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool ParsePackOptions(const std::vector<std::filesystem::path>& arguments, PackOptions* options, std::string* error) {
+  *options = PackOptions();
+  ParseState state;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string argument = Text(arguments[i]);
+    if (argument.size() < 2 || argument[0] != '-') {
+      state.positional.push_back(arguments[i]);
+      continue;
+    }
+    std::string name;
+    std::optional<std::string> value;
+    if (!ReadOption(arguments, &i, &name, &value, error)) return false;
+    const std::string canonical = Canonical(name);
+    const bool repeatable = canonical == "--version-info" || canonical == "--texts" || canonical == "--silent-when";
+    if (!state.seen.insert(canonical).second && !repeatable) {
+      *error = "option " + name + " is given more than once";
+      return false;
+    }
+    if (!ApplyOption(canonical, value, options, &state, error)) return false;
+  }
+  if (options->mode != PackMode::kPack) return CheckModeArguments(state, options, error);
+  return CheckPackArguments(state, options, error);
 }
 
 }  // namespace quillmar

@@ -161,140 +161,180 @@ void ReportRefusals(const PackOptions& options, const std::vector<std::string>& 
 
 }  // namespace
 
-int PackSetup(const PackOptions& options, const std::filesystem::path& program) {
-  const Clock::time_point start = Clock::now();
-  std::string error;
+namespace {
 
-  // Everything that can be refused is checked before the archive is read or compressed.
+// What one pack command gathers on its way, step by step.
+struct PackRun {
+  std::filesystem::path stubPath;     // the stub copied (none with --package-only)
+  std::vector<std::uint8_t> stub;     // its bytes
+  EmbedOptions embedOptions;          // what goes into the copy besides the package
+  RuntimeTree tree;                   // the runtime tree as listed
+  std::string installerLevel;         // the execution level the installer's own manifest asks for
+  HeldTreeFile installerFile;         // the installer, read for its checks, then packed from this handle
+  const TreeEntry* installerEntry = nullptr;  // its entry in `tree`
+  std::vector<std::string> notes;     // printed after packing unless --quiet
+  std::vector<std::string> warnings;  // printed after packing, also with --quiet
+};
+
+// Everything that can be refused before the tree is listed: the runtime directory, the stub, an
+// output inside the tree, the icon, and an output that is one of the inputs. A message and false
+// when one is refused.
+bool CheckInputs(const PackOptions& options, const std::filesystem::path& program, PackRun* run, std::string* error) {
   std::error_code status;
   const std::filesystem::file_status runtimeStatus = std::filesystem::status(options.runtimeDirectory, status);
   if (!std::filesystem::is_directory(runtimeStatus)) {
-    return Fail("the runtime directory " + Text(options.runtimeDirectory) +
-                (std::filesystem::exists(runtimeStatus) ? " is not a directory" : " does not exist") +
-                "; give the directory that holds " + kInstallerFileName + " and everything it needs");
+    *error = "the runtime directory " + Text(options.runtimeDirectory) +
+             (std::filesystem::exists(runtimeStatus) ? " is not a directory" : " does not exist") +
+             "; give the directory that holds " + kInstallerFileName + " and everything it needs";
+    return false;
   }
-  std::filesystem::path stubPath;
-  std::vector<std::uint8_t> stub;
   if (!options.packageOnly) {
-    if (!LocateStub(options, program, &stubPath)) return 1;
-    if (!ReadWholeFile(stubPath, &stub, &error)) return Fail("cannot read the stub " + Text(stubPath) + ": " + error);
-    if (!CheckBootstrapStub(stub, &error)) return Fail("the stub " + Text(stubPath) + " cannot be used: " + error);
+    if (!LocateStub(options, program, &run->stubPath)) return false;
+    if (!ReadWholeFile(run->stubPath, &run->stub, error)) {
+      *error = "cannot read the stub " + Text(run->stubPath) + ": " + *error;
+      return false;
+    }
+    if (!CheckBootstrapStub(run->stub, error)) {
+      *error = "the stub " + Text(run->stubPath) + " cannot be used: " + *error;
+      return false;
+    }
   }
   if (IsInside(options.output, options.runtimeDirectory)) {
-    return Fail("the output " + Text(options.output) + " lies inside the runtime directory " +
-                Text(options.runtimeDirectory) + ", so it would be packed into the next setup; write it elsewhere");
+    *error = "the output " + Text(options.output) + " lies inside the runtime directory " +
+             Text(options.runtimeDirectory) + ", so it would be packed into the next setup; write it elsewhere";
+    return false;
   }
-  EmbedOptions embedOptions;
   if (!options.icon.empty()) {
     std::vector<IconImage> images;
-    if (!ReadWholeFile(options.icon, &embedOptions.icon, &error)) return Fail("cannot read the icon " + Text(options.icon) + ": " + error);
-    if (!ParseIconFile(embedOptions.icon, &images, &error)) return Fail("the icon " + Text(options.icon) + " cannot be used: " + error);
+    if (!ReadWholeFile(options.icon, &run->embedOptions.icon, error)) {
+      *error = "cannot read the icon " + Text(options.icon) + ": " + *error;
+      return false;
+    }
+    if (!ParseIconFile(run->embedOptions.icon, &images, error)) {
+      *error = "the icon " + Text(options.icon) + " cannot be used: " + *error;
+      return false;
+    }
   }
   // Nothing the packer reads may be one of the names it writes.
   std::filesystem::path partialOutput = options.output;
   partialOutput += ".partial";
   std::vector<std::filesystem::path> outputs = {options.output, partialOutput};
   if (!options.depfile.empty()) outputs.insert(outputs.end(), {options.depfile, std::filesystem::path(options.depfile) += ".partial"});
-  std::vector<PackInput> inputs = {{"the stub", stubPath}, {"the icon", options.icon}};
+  std::vector<PackInput> inputs = {{"the stub", run->stubPath}, {"the icon", options.icon}};
   for (const auto& [language, file] : options.texts) inputs.push_back({"a texts file", file});
-  if (!CheckOutputsAreNotInputs(outputs, inputs, &error)) return Fail(error);
+  return CheckOutputsAreNotInputs(outputs, inputs, error);
+}
+
+// The installer at the tree's root: read once (and held open, so the same file is packed), a
+// program the bootstrap can start, and the execution level its manifest asks for.
+bool CheckInstaller(PackRun* run, std::string* error) {
+  for (const TreeEntry& entry : run->tree.entries) {
+    if (entry.memberName != kInstallerFileName) continue;
+    std::vector<std::uint8_t> installer;
+    run->installerEntry = &entry;
+    if (!ReadTreeEntry(entry, &installer, &run->installerFile, error)) return false;
+    const std::string refusal = InstallerImageRefusal(installer);
+    if (!refusal.empty()) {
+      *error = Text(entry.source) + " cannot be the installer: " + refusal + ". Put the installer program itself " +
+               "(an x64 or x86 .exe) at the root of the runtime directory under the name " + kInstallerFileName;
+      return false;
+    }
+    run->installerLevel = ImageExecutionLevel(installer);
+  }
+  return true;
+}
+
+// The stub's execution level and the publisher's resources, tried on the stub with an empty
+// package: whatever would refuse the stub shows now, not after compressing.
+bool PrepareEmbedding(const PackOptions& options, PackRun* run, std::string* error) {
+  run->embedOptions.executionLevel = ChooseExecutionLevel(options.elevation, run->installerLevel, &run->notes, &run->warnings);
+  if (!ApplyPublisherOptions(options, &run->embedOptions, error)) return false;
+  EmbedResult trial;
+  if (!EmbedPackage(run->stub, {}, run->embedOptions, &trial, error)) {
+    *error = Text(run->stubPath) + ": " + *error;
+    return false;
+  }
+  return true;
+}
+
+// The one-line summary on standard output.
+void PrintSummary(const PackOptions& options, const PackRun& run, const PackageStreamSettings& settings,
+                  const SetupWritten& written, double seconds, double compressSeconds) {
+  const std::uint64_t directories = run.tree.entries.size() - run.tree.fileCount;
+  const std::string& level = run.embedOptions.executionLevel;
+  std::printf("packed %llu files, %llu directories into %s (%llu bytes): raw %.1f MB, packed %.1f MB (%.1f %%), "
+              "%s, %.1f s (%.1f MB/s)%s\n",
+              static_cast<unsigned long long>(run.tree.fileCount), static_cast<unsigned long long>(directories),
+              Text(options.output).c_str(), static_cast<unsigned long long>(written.fileSize), Megabytes(written.archiveSize),
+              Megabytes(written.packageSize),
+              written.archiveSize == 0 ? 0.0 : 100.0 * static_cast<double>(written.packageSize) / static_cast<double>(written.archiveSize),
+              ZlibStreamCompressorName(settings.compression).c_str(), seconds,
+              compressSeconds > 0 ? Megabytes(written.archiveSize) / compressSeconds : 0.0,
+              level == kRequireAdministrator ? ", asks for administrator rights"
+              : level == kHighestAvailable   ? ", asks for the highest available rights"
+                                             : "");
+}
+
+}  // namespace
+
+int PackSetup(const PackOptions& options, const std::filesystem::path& program) {
+  const Clock::time_point start = Clock::now();
+  std::string error;
+  PackRun run;
+
+  // Everything that can be refused is checked before the archive is read or compressed.
+  if (!CheckInputs(options, program, &run, &error)) return error.empty() ? 1 : Fail(error);
   OutputFile output;
   if (!OpenOutputFile(options.output, &output, &error)) return Fail(error);
-
-  RuntimeTree tree;
   std::vector<std::string> refusals;
-  if (!ListRuntimeTree(options.runtimeDirectory, &tree, &refusals)) {
+  if (!ListRuntimeTree(options.runtimeDirectory, &run.tree, &refusals)) {
     AbandonOutputFile(&output);
     ReportRefusals(options, refusals);
     return 1;
   }
-  if (!CheckOutputsAreNotInTree({options.output, options.depfile}, tree, &error)) {
+  if (!CheckOutputsAreNotInTree({options.output, options.depfile}, run.tree, &error) || !CheckInstaller(&run, &error) ||
+      (!options.packageOnly && !PrepareEmbedding(options, &run, &error))) {
     AbandonOutputFile(&output);
     return Fail(error);
-  }
-
-  std::vector<std::string> notes;
-  std::vector<std::string> warnings;
-  std::string installerLevel;
-  HeldTreeFile installerFile;  // read for its checks and manifest, then packed from the same handle
-  const TreeEntry* installerEntry = nullptr;
-  for (const TreeEntry& entry : tree.entries) {
-    if (entry.memberName != kInstallerFileName) continue;
-    std::vector<std::uint8_t> installer;
-    installerEntry = &entry;
-    if (!ReadTreeEntry(entry, &installer, &installerFile, &error)) {
-      AbandonOutputFile(&output);
-      return Fail(error);
-    }
-    const std::string refusal = InstallerImageRefusal(installer);
-    if (!refusal.empty()) {
-      AbandonOutputFile(&output);
-      return Fail(Text(entry.source) + " cannot be the installer: " + refusal + ". Put the installer program itself " +
-                  "(an x64 or x86 .exe) at the root of the runtime directory under the name " + kInstallerFileName);
-    }
-    installerLevel = ImageExecutionLevel(installer);
-  }
-  if (!options.packageOnly) {
-    embedOptions.executionLevel = ChooseExecutionLevel(options.elevation, installerLevel, &notes, &warnings);
-    if (!ApplyPublisherOptions(options, &embedOptions, &error)) {
-      AbandonOutputFile(&output);
-      return Fail(error);
-    }
-    // A trial with an empty package: whatever would refuse the stub shows now, not after compressing.
-    EmbedResult trial;
-    if (!EmbedPackage(stub, {}, embedOptions, &trial, &error)) {
-      AbandonOutputFile(&output);
-      return Fail(Text(stubPath) + ": " + error);
-    }
   }
 
   ProgressLine progress{!options.quiet && IsTerminal(stderr)};
   PackageStreamSettings settings;
   settings.compression = CompressionSettings{options.best, options.threads};
-  settings.openEntry = installerEntry;
-  settings.openFile = installerFile.file;
+  settings.openEntry = run.installerEntry;
+  settings.openFile = run.installerFile.file;
   const Clock::time_point compressStart = Clock::now();
   settings.progress = [&](std::uint64_t done) {
     const double seconds = SecondsSince(compressStart);
-    progress.Show("packing " + std::to_string(tree.entries.size()) + " entries: " +
-                      Format("%.1f of %.1f MB, %.1f MB/s", Megabytes(done), Megabytes(tree.archiveSize),
+    progress.Show("packing " + std::to_string(run.tree.entries.size()) + " entries: " +
+                      Format("%.1f of %.1f MB, %.1f MB/s", Megabytes(done), Megabytes(run.tree.archiveSize),
                              seconds > 0 ? Megabytes(done) / seconds : 0.0),
-                  done == tree.archiveSize);
+                  done == run.tree.archiveSize);
   };
   SetupWritten written;
-  const bool packed = WriteSetup(tree, options.packageOnly ? std::vector<std::uint8_t>() : stub, embedOptions, settings,
-                                 output.file, &written, &error);
+  const bool packed = WriteSetup(run.tree, options.packageOnly ? std::vector<std::uint8_t>() : run.stub, run.embedOptions,
+                                 settings, output.file, &written, &error);
   progress.End();
   const double compressSeconds = SecondsSince(compressStart);
   if (!packed) {
     AbandonOutputFile(&output);
     return Fail(error);
   }
-  notes.insert(notes.end(), written.notes.begin(), written.notes.end());
+  run.notes.insert(run.notes.end(), written.notes.begin(), written.notes.end());
   if (!FinishOutputFile(&output, !options.packageOnly, &error)) return Fail(error);
   if (!options.depfile.empty() &&
-      !WriteDepfile(options.depfile, DepfileText(options.output, options.runtimeDirectory, tree), &error)) {
+      !WriteDepfile(options.depfile, DepfileText(options.output, options.runtimeDirectory, run.tree), &error)) {
     return Fail(error);
   }
   // A list of refusals from an earlier run no longer tells the truth about this output.
-  std::filesystem::remove(RefusalListPath(options), status);
+  std::error_code ignored;
+  std::filesystem::remove(RefusalListPath(options), ignored);
 
   // Warnings go to standard error even with --quiet: they say the setup may not work.
-  for (const std::string& warning : warnings) std::fprintf(stderr, "quillmar-pack: warning: %s\n", warning.c_str());
+  for (const std::string& warning : run.warnings) std::fprintf(stderr, "quillmar-pack: warning: %s\n", warning.c_str());
   if (!options.quiet) {
-    for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
-    const std::uint64_t directories = tree.entries.size() - tree.fileCount;
-    std::printf("packed %llu files, %llu directories into %s (%llu bytes): raw %.1f MB, packed %.1f MB (%.1f %%), "
-                "%s, %.1f s (%.1f MB/s)%s\n",
-                static_cast<unsigned long long>(tree.fileCount), static_cast<unsigned long long>(directories),
-                Text(options.output).c_str(), static_cast<unsigned long long>(written.fileSize), Megabytes(written.archiveSize),
-                Megabytes(written.packageSize),
-                written.archiveSize == 0 ? 0.0 : 100.0 * static_cast<double>(written.packageSize) / static_cast<double>(written.archiveSize),
-                ZlibStreamCompressorName(settings.compression).c_str(), SecondsSince(start),
-                compressSeconds > 0 ? Megabytes(written.archiveSize) / compressSeconds : 0.0,
-                embedOptions.executionLevel == kRequireAdministrator ? ", asks for administrator rights"
-                : embedOptions.executionLevel == kHighestAvailable ? ", asks for the highest available rights"
-                                                                   : "");
+    for (const std::string& note : run.notes) std::printf("note: %s\n", note.c_str());
+    PrintSummary(options, run, settings, written, SecondsSince(start), compressSeconds);
   }
   return 0;
 }

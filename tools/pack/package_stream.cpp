@@ -256,6 +256,98 @@ bool ReadTreeEntry(const TreeEntry& entry, std::vector<std::uint8_t>* bytes, Hel
   return true;
 }
 
+namespace {
+
+// What the writer makes of the chunks as they come, in archive order.
+struct WrittenChunks {
+  std::uint64_t done = 0;                  // archive bytes taken so far
+  uLong adler = 1;                         // Adler-32 of those bytes (chunks combined)
+  std::vector<std::uint32_t> chunkStarts;  // where each chunk after the first begins in the DEFLATE data
+  std::vector<std::uint8_t> whole;         // --best: the archive itself, compressed at the end
+  bool written = true;                     // every write so far went through
+};
+
+// The writer: takes the chunks in archive order as they are compressed and writes them behind
+// the zlib header (with --best, gathers the archive instead). Stops when the pipeline fails.
+void WriteChunks(Pipeline& pipeline, std::size_t chunkCount, bool best, const PackageStreamSettings& settings,
+                 PackageWriter& writer, WrittenChunks* out) {
+  out->written = writer.Write(kZlibHeader, sizeof(kZlibHeader));
+  const std::uint64_t deflateOffset = writer.offset;  // where the DEFLATE data begin in the file
+  for (std::size_t index = 0; index < chunkCount; ++index) {
+    std::unique_ptr<Chunk> chunk;
+    {
+      std::unique_lock<std::mutex> lock(pipeline.mutex);
+      pipeline.changed.wait(lock, [&] {
+        const auto found = pipeline.filled.find(index);
+        return pipeline.failed || (found != pipeline.filled.end() && found->second->compressed);
+      });
+      if (pipeline.failed) break;
+      chunk = std::move(pipeline.filled.at(index));
+      pipeline.filled.erase(index);
+    }
+    const std::size_t size = chunk->size;
+    if (best) {
+      out->whole.insert(out->whole.end(), chunk->bytes.begin(), chunk->bytes.end());
+    } else {
+      out->adler = index == 0 ? chunk->adler : adler32_combine(out->adler, chunk->adler, static_cast<z_off_t>(size));
+      if (index > 0) out->chunkStarts.push_back(static_cast<std::uint32_t>(writer.offset - deflateOffset));
+      if (out->written) out->written = writer.Write(chunk->deflate.data(), chunk->deflate.size());
+      if (!out->written) pipeline.Fail("cannot write the package: " + ErrorText(errno));
+    }
+    out->done += size;
+    chunk.reset();
+    {
+      std::lock_guard<std::mutex> lock(pipeline.mutex);
+      --pipeline.held;
+      pipeline.changed.notify_all();
+    }
+    if (settings.progress) settings.progress(out->done);
+  }
+}
+
+// Behind the chunks: the stream's end (the Adler-32 trailer, or with --best the whole stream
+// compressed in one piece), the chunk index, and the header at the package's start.
+bool WriteStreamEnd(WrittenChunks& chunks, std::uint64_t archiveSize, std::FILE* file, const PackageStreamSettings& settings,
+                    PackageWriter& writer, PackageStreamResult* result, std::string* error) {
+  bool written = chunks.written;
+  if (settings.compression.best) {
+    std::vector<std::uint8_t> stream;
+    if (!CompressZlibStream(chunks.whole.data(), chunks.whole.size(), settings.compression, &stream, nullptr, error)) {
+      return false;
+    }
+    std::vector<std::uint8_t>().swap(chunks.whole);
+    // The stream's own header is written already.
+    written = written && writer.Write(stream.data() + sizeof(kZlibHeader), stream.size() - sizeof(kZlibHeader));
+  } else {
+    std::uint8_t trailer[4];
+    PutBigEndian32(trailer, static_cast<std::uint32_t>(chunks.adler));
+    written = written && writer.Write(trailer, sizeof(trailer));
+  }
+  const std::uint64_t streamSize = writer.offset - settings.fileOffset - kPackageHeaderSize;
+  const std::vector<std::uint8_t> chunkIndex =
+      ChunkIndexBytes(chunks.chunkStarts, static_cast<std::uint32_t>(kCompressionChunkSize));
+  if (streamSize + chunkIndex.size() > 0xFFFFFFFFull - kPackageHeaderSize) {
+    *error = "the compressed package would be 4 GiB or more";
+    return false;
+  }
+  written = written && writer.Write(chunkIndex.data(), chunkIndex.size());
+  std::uint8_t header[kPackageHeaderSize];
+  PutPackageHeader(header, static_cast<std::uint32_t>(streamSize), static_cast<std::uint32_t>(archiveSize));
+  const std::uint64_t end = writer.offset;
+  writer.offset = settings.fileOffset;
+  written = written && SeekHostFile(file, settings.fileOffset) && writer.Write(header, sizeof(header)) && SeekHostFile(file, end);
+  if (!written) {
+    *error = "cannot write the package: " + ErrorText(errno);
+    return false;
+  }
+  result->archiveSize = archiveSize;
+  result->packageSize = kPackageHeaderSize + streamSize + chunkIndex.size();
+  result->checksumWords = writer.checksumWords;
+  return true;
+}
+
+}  // namespace
+
 bool WritePackageStream(const RuntimeTree& tree, std::FILE* file, const PackageStreamSettings& settings,
                         PackageStreamResult* result, std::string* error) {
   const std::uint64_t archiveSize = tree.archiveSize;
@@ -284,86 +376,20 @@ bool WritePackageStream(const RuntimeTree& tree, std::FILE* file, const PackageS
   });
   std::vector<std::thread> compressors;
   for (unsigned t = 0; !best && t < threads; ++t) compressors.emplace_back([&] { CompressChunks(pipeline, chunkCount); });
-
-  // The writer: chunks in archive order as they are compressed.
-  bool written = writer.Write(kZlibHeader, sizeof(kZlibHeader));
-  uLong adler = adler32(0, nullptr, 0);
-  const std::uint64_t deflateOffset = writer.offset;  // where the DEFLATE data begin in the file
-  std::vector<std::uint32_t> chunkStarts;             // for the chunk index
-  std::uint64_t done = 0;
-  std::vector<std::uint8_t> whole;  // --best: the archive, compressed at the end
-  for (std::size_t index = 0; index < chunkCount; ++index) {
-    std::unique_ptr<Chunk> chunk;
-    {
-      std::unique_lock<std::mutex> lock(pipeline.mutex);
-      pipeline.changed.wait(lock, [&] {
-        const auto found = pipeline.filled.find(index);
-        return pipeline.failed || (found != pipeline.filled.end() && found->second->compressed);
-      });
-      if (pipeline.failed) break;
-      chunk = std::move(pipeline.filled.at(index));
-      pipeline.filled.erase(index);
-    }
-    const std::size_t size = chunk->size;
-    if (best) {
-      whole.insert(whole.end(), chunk->bytes.begin(), chunk->bytes.end());
-    } else {
-      adler = index == 0 ? chunk->adler : adler32_combine(adler, chunk->adler, static_cast<z_off_t>(size));
-      if (index > 0) chunkStarts.push_back(static_cast<std::uint32_t>(writer.offset - deflateOffset));
-      if (written) written = writer.Write(chunk->deflate.data(), chunk->deflate.size());
-      if (!written) pipeline.Fail("cannot write the package: " + ErrorText(errno));
-    }
-    done += size;
-    chunk.reset();
-    {
-      std::lock_guard<std::mutex> lock(pipeline.mutex);
-      --pipeline.held;
-      pipeline.changed.notify_all();
-    }
-    if (settings.progress) settings.progress(done);
-  }
+  WrittenChunks chunks;
+  WriteChunks(pipeline, chunkCount, best, settings, writer, &chunks);
   reader.join();
   for (std::thread& compressor : compressors) compressor.join();
   if (pipeline.failed) {
     *error = pipeline.error;
     return false;
   }
-  if (done != archiveSize) {
-    *error = "the archive came out at " + std::to_string(done) + " bytes, not the " + std::to_string(archiveSize) + " listed";
+  if (chunks.done != archiveSize) {
+    *error = "the archive came out at " + std::to_string(chunks.done) + " bytes, not the " + std::to_string(archiveSize) +
+             " listed";
     return false;
   }
-
-  std::uint8_t trailer[4];
-  if (best) {
-    std::vector<std::uint8_t> stream;
-    if (!CompressZlibStream(whole.data(), whole.size(), settings.compression, &stream, nullptr, error)) return false;
-    std::vector<std::uint8_t>().swap(whole);
-    // The stream's own header is written already.
-    written = written && writer.Write(stream.data() + sizeof(kZlibHeader), stream.size() - sizeof(kZlibHeader));
-  } else {
-    PutBigEndian32(trailer, static_cast<std::uint32_t>(adler));
-    written = written && writer.Write(trailer, sizeof(trailer));
-  }
-  const std::uint64_t streamSize = writer.offset - settings.fileOffset - kPackageHeaderSize;
-  const std::vector<std::uint8_t> chunkIndex = ChunkIndexBytes(chunkStarts, static_cast<std::uint32_t>(kCompressionChunkSize));
-  if (streamSize + chunkIndex.size() > 0xFFFFFFFFull - kPackageHeaderSize) {
-    *error = "the compressed package would be 4 GiB or more";
-    return false;
-  }
-  written = written && writer.Write(chunkIndex.data(), chunkIndex.size());
-  std::uint8_t header[kPackageHeaderSize];
-  PutPackageHeader(header, static_cast<std::uint32_t>(streamSize), static_cast<std::uint32_t>(archiveSize));
-  const std::uint64_t end = writer.offset;
-  writer.offset = settings.fileOffset;
-  written = written && SeekHostFile(file, settings.fileOffset) && writer.Write(header, sizeof(header)) && SeekHostFile(file, end);
-  if (!written) {
-    *error = "cannot write the package: " + ErrorText(errno);
-    return false;
-  }
-  result->archiveSize = archiveSize;
-  result->packageSize = kPackageHeaderSize + streamSize + chunkIndex.size();
-  result->checksumWords = writer.checksumWords;
-  return true;
+  return WriteStreamEnd(chunks, archiveSize, file, settings, writer, result, error);
 }
 
 }  // namespace quillmar

@@ -82,38 +82,46 @@ bool CheckBootstrapStub(const std::vector<std::uint8_t>& stub, std::string* erro
   return false;
 }
 
-bool LayOutPackage(const std::vector<std::uint8_t>& stub, std::uint32_t packageSize, const EmbedOptions& options,
-                   EmbedLayout* result, std::string* error) {
-  PeImage image;
-  std::string why;
-  if (!ParsePeImage(stub, &image, &why)) {
-    *error = "the stub cannot be used: " + why;
-    return false;
-  }
+namespace {
+
+// Whatever lies behind the stub's last section in the file.
+struct Overlay {
+  std::uint64_t sectionsEnd = 0;  // file offset where the last section's raw data end
+  bool hasCertificate = false;    // a certificate table (a signature), which packing drops
+  bool hasSymbols = false;        // a COFF symbol table, carried along
+  std::uint64_t carriedSize = 0;  // bytes after the sections that move with the image
+};
+
+// The resource section, found through its data directory. False with `error` set when there is
+// none of the stub's own.
+bool FindResourceSection(const PeImage& image, std::vector<PeSection>::const_iterator* found, std::string* error) {
   if (image.dataDirectories.size() <= kDataDirectoryBaseRelocation) {
     *error = "the stub cannot be used: it has too few data directories";
     return false;
   }
   const PeDataDirectory resources = image.dataDirectories[kDataDirectoryResource];
-  auto resourceSection = std::find_if(image.sections.begin(), image.sections.end(), [&](const PeSection& s) {
+  *found = std::find_if(image.sections.begin(), image.sections.end(), [&](const PeSection& s) {
     return resources.address != 0 && s.virtualAddress == resources.address && s.sizeOfRawData != 0;
   });
-  if (resourceSection == image.sections.end()) {
+  if (*found == image.sections.end()) {
     *error = "the stub cannot be used: it has no resource section of its own (its icon, manifest and version "
              "information are missing; build it with its resources)";
     return false;
   }
+  return true;
+}
 
-  // Everything behind the resource section in memory must be movable: discardable sections
-  // (the base-relocation table, debugging information), to which no code or data refers by
-  // address; the relocation table is found through its data directory, which moves with it.
-  const PeDataDirectory relocations = image.dataDirectories[kDataDirectoryBaseRelocation];
-  std::vector<std::size_t> moved;
+// The sections behind the resource section in memory, which move behind the new one. Each must
+// be movable: discardable (the base-relocation table, debugging information), to which no code
+// or data refers by address; the relocation table is found through its data directory, which
+// moves with it. No section before it in memory may lie behind it in the file.
+bool FindMovedSections(const PeImage& image, const PeSection& resourceSection, std::vector<std::size_t>* moved,
+                       std::string* error) {
   for (std::size_t i = 0; i < image.sections.size(); ++i) {
     const PeSection& section = image.sections[i];
-    if (section.virtualAddress <= resourceSection->virtualAddress) continue;
+    if (section.virtualAddress <= resourceSection.virtualAddress) continue;
     if ((section.characteristics & kDiscardable) == 0 ||
-        (section.sizeOfRawData != 0 && section.pointerToRawData < resourceSection->pointerToRawData)) {
+        (section.sizeOfRawData != 0 && section.pointerToRawData < resourceSection.pointerToRawData)) {
       *error = "the stub cannot be used: its resource section is followed by section \"" + section.name +
                "\", which cannot be moved";
       return false;
@@ -127,63 +135,96 @@ bool LayOutPackage(const std::vector<std::uint8_t>& stub, std::uint32_t packageS
         return false;
       }
     }
-    moved.push_back(i);
+    moved->push_back(i);
   }
-
   for (const PeSection& section : image.sections) {
-    if (section.virtualAddress < resourceSection->virtualAddress && section.sizeOfRawData != 0 &&
-        section.pointerToRawData > resourceSection->pointerToRawData) {
+    if (section.virtualAddress < resourceSection.virtualAddress && section.sizeOfRawData != 0 &&
+        section.pointerToRawData > resourceSection.pointerToRawData) {
       *error = "the stub cannot be used: section \"" + section.name + "\" lies behind its resource section in the file";
       return false;
     }
   }
+  std::sort(moved->begin(), moved->end(), [&](std::size_t a, std::size_t b) {
+    return image.sections[a].virtualAddress < image.sections[b].virtualAddress;
+  });
+  return true;
+}
 
-  // Data after the last section: a signature goes (the new content would break it anyway); the
-  // COFF symbol and string tables are carried along (long section names live in the string
-  // table); anything else would be lost, so the stub is refused.
-  std::uint64_t sectionsEnd = 0;
+// Data after the last section: a signature goes (the new content would break it anyway); the
+// COFF symbol and string tables are carried along (long section names live in the string
+// table); anything else would be lost, so the stub is refused.
+bool MeasureOverlay(const std::vector<std::uint8_t>& stub, const PeImage& image, Overlay* overlay,
+                    std::vector<std::string>* notes, std::string* error) {
   for (const PeSection& section : image.sections) {
-    sectionsEnd = std::max<std::uint64_t>(sectionsEnd, section.pointerToRawData + static_cast<std::uint64_t>(section.sizeOfRawData));
+    overlay->sectionsEnd = std::max<std::uint64_t>(overlay->sectionsEnd,
+                                                   section.pointerToRawData + static_cast<std::uint64_t>(section.sizeOfRawData));
   }
-  result->notes.clear();
   const PeDataDirectory certificate = image.dataDirectories[kDataDirectorySecurity];
-  const bool hasCertificate = certificate.size != 0;
-  if (hasCertificate && (certificate.address < sectionsEnd || certificate.address + static_cast<std::uint64_t>(certificate.size) > stub.size())) {
+  overlay->hasCertificate = certificate.size != 0;
+  if (overlay->hasCertificate && (certificate.address < overlay->sectionsEnd ||
+                                  certificate.address + static_cast<std::uint64_t>(certificate.size) > stub.size())) {
     *error = "the stub cannot be used: its certificate table does not lie after its sections";
     return false;
   }
-  const std::uint64_t overlayEnd = hasCertificate ? certificate.address : stub.size();
-  const bool hasSymbols = image.pointerToSymbolTable != 0 && image.pointerToSymbolTable >= sectionsEnd &&
-                          image.pointerToSymbolTable < overlayEnd;
-  std::uint64_t carriedSize = 0;
-  if (overlayEnd > sectionsEnd) {
-    if (!hasSymbols) {
-      *error = "the stub cannot be used: it has " + std::to_string(overlayEnd - sectionsEnd) +
+  const std::uint64_t overlayEnd = overlay->hasCertificate ? certificate.address : stub.size();
+  overlay->hasSymbols = image.pointerToSymbolTable != 0 && image.pointerToSymbolTable >= overlay->sectionsEnd &&
+                        image.pointerToSymbolTable < overlayEnd;
+  if (overlayEnd > overlay->sectionsEnd) {
+    if (!overlay->hasSymbols) {
+      *error = "the stub cannot be used: it has " + std::to_string(overlayEnd - overlay->sectionsEnd) +
                " bytes after its last section that packing would lose";
       return false;
     }
-    carriedSize = overlayEnd - sectionsEnd;
+    overlay->carriedSize = overlayEnd - overlay->sectionsEnd;
   }
-  if (hasCertificate) {
-    result->notes.push_back("the stub's signature (certificate table) was removed: the package changes the file, "
-                            "so sign the packed exe afterwards");
+  if (overlay->hasCertificate) {
+    notes->push_back("the stub's signature (certificate table) was removed: the package changes the file, "
+                     "so sign the packed exe afterwards");
   }
+  return true;
+}
 
-  // The new resource list: everything the stub has, the package in place of any earlier one.
-  std::vector<ResourceItem> items;
-  if (!ReadResourceItems(stub, image, &items, &why)) {
+// The version resource's language and strings, as the options give them.
+bool ApplyVersionOptions(std::vector<ResourceItem>* items, const EmbedOptions& options, std::string* error) {
+  std::string why;
+  bool found = false;
+  for (ResourceItem& item : *items) {
+    if (!item.type.name.empty() || item.type.id != kResourceTypeVersion || !item.name.name.empty() || item.name.id != kVersionId) {
+      continue;
+    }
+    if (options.versionLanguage >= 0 &&
+        !SetVersionLanguage(&item.data, static_cast<std::uint16_t>(options.versionLanguage), &why)) {
+      *error = "the stub cannot be used: " + why;
+      return false;
+    }
+    if (!SetVersionStrings(&item.data, options.versionStrings, &why)) {
+      *error = "the stub cannot be used: " + why;
+      return false;
+    }
+    found = true;
+  }
+  if (!found) *error = "the stub has no version resource (RT_VERSION 1) to write the version information into";
+  return found;
+}
+
+// The new resource list: everything the stub has, with the options applied, the package (of
+// `packageSize` bytes, not at hand) in place of any earlier one and the data resources after it.
+bool BuildResourceItems(const std::vector<std::uint8_t>& stub, const PeImage& image, std::uint32_t packageSize,
+                        const EmbedOptions& options, std::vector<ResourceItem>* items, std::string* error) {
+  std::string why;
+  if (!ReadResourceItems(stub, image, items, &why)) {
     *error = "the stub cannot be used: " + why;
     return false;
   }
-  items.erase(std::remove_if(items.begin(), items.end(), IsPackage), items.end());
+  items->erase(std::remove_if(items->begin(), items->end(), IsPackage), items->end());
   for (const auto& [id, bytes] : options.dataResources) {
-    items.erase(std::remove_if(items.begin(), items.end(), [&](const ResourceItem& item) {
-                  return item.type.name.empty() && item.type.id == kResourceTypeRcData && item.name.name.empty() && item.name.id == id;
-                }), items.end());
+    items->erase(std::remove_if(items->begin(), items->end(), [&](const ResourceItem& item) {
+                   return item.type.name.empty() && item.type.id == kResourceTypeRcData && item.name.name.empty() && item.name.id == id;
+                 }), items->end());
   }
-  if (!options.executionLevel.empty() && !SetExecutionLevel(&items, options.executionLevel, error)) return false;
+  if (!options.executionLevel.empty() && !SetExecutionLevel(items, options.executionLevel, error)) return false;
   if (!options.manifestDescription.empty() || !options.manifestAssemblyName.empty()) {
-    for (ResourceItem& item : items) {
+    for (ResourceItem& item : *items) {
       if (!IsManifest(item)) continue;
       std::string manifest(item.data.begin(), item.data.end());
       if (!SetManifestProduct(&manifest, options.manifestDescription, options.manifestAssemblyName, error)) return false;
@@ -196,34 +237,83 @@ bool LayOutPackage(const std::vector<std::uint8_t>& stub, std::uint32_t packageS
       *error = "the icon cannot be used: " + why;
       return false;
     }
-    ReplaceIconGroup(&items, kIconGroupId, images);
+    ReplaceIconGroup(items, kIconGroupId, images);
   }
-  if (!options.versionStrings.empty() || options.versionLanguage >= 0) {
-    bool found = false;
-    for (ResourceItem& item : items) {
-      if (!item.type.name.empty() || item.type.id != kResourceTypeVersion || !item.name.name.empty() || item.name.id != kVersionId) {
-        continue;
-      }
-      if (options.versionLanguage >= 0 &&
-          !SetVersionLanguage(&item.data, static_cast<std::uint16_t>(options.versionLanguage), &why)) {
-        *error = "the stub cannot be used: " + why;
-        return false;
-      }
-      if (!SetVersionStrings(&item.data, options.versionStrings, &why)) {
-        *error = "the stub cannot be used: " + why;
-        return false;
-      }
-      found = true;
-    }
-    if (!found) {
-      *error = "the stub has no version resource (RT_VERSION 1) to write the version information into";
-      return false;
-    }
+  if ((!options.versionStrings.empty() || options.versionLanguage >= 0) && !ApplyVersionOptions(items, options, error)) {
+    return false;
   }
-  items.push_back({{kResourceTypeRcData, {}}, {static_cast<std::uint32_t>(kPackageResourceId), {}}, kLanguageNeutral, 0, {},
-                   true, packageSize});
+  items->push_back({{kResourceTypeRcData, {}}, {static_cast<std::uint32_t>(kPackageResourceId), {}}, kLanguageNeutral, 0, {},
+                    true, packageSize});
   for (const auto& [id, bytes] : options.dataResources) {
-    items.push_back({{kResourceTypeRcData, {}}, {id, {}}, kLanguageNeutral, 0, bytes});
+    items->push_back({{kResourceTypeRcData, {}}, {id, {}}, kLanguageNeutral, 0, bytes});
+  }
+  return true;
+}
+
+// Where a moved section goes.
+struct Placement {
+  std::size_t index;            // the section, in image.sections
+  std::uint64_t fileOffset;     // its raw data's new file offset (counting the package's bytes)
+  std::uint64_t virtualAddress; // its new address
+};
+
+// The new layout's section entries and optional header: sizes of the resource section, the
+// moved sections' places, the relocation directory, the image size, the initialized data, the
+// resource directory's size, no certificate table, and the symbol table's new place.
+void UpdateHeaders(const PeImage& image, const PeSection& resourceSection, const std::vector<Placement>& placements,
+                   std::uint64_t sectionSize, std::uint64_t resourceRaw, const Overlay& overlay, std::uint64_t carriedOffset,
+                   std::vector<std::uint8_t>* out) {
+  const PeDataDirectory relocations = image.dataDirectories[kDataDirectoryBaseRelocation];
+  WriteU32(out, resourceSection.headerOffset + 8, static_cast<std::uint32_t>(sectionSize));
+  WriteU32(out, resourceSection.headerOffset + 16, static_cast<std::uint32_t>(resourceRaw));
+  for (const Placement& placement : placements) {
+    const PeSection& s = image.sections[placement.index];
+    WriteU32(out, s.headerOffset + 12, static_cast<std::uint32_t>(placement.virtualAddress));
+    WriteU32(out, s.headerOffset + 20, s.sizeOfRawData == 0 ? 0 : static_cast<std::uint32_t>(placement.fileOffset));
+    if (relocations.address >= s.virtualAddress && relocations.address < s.virtualAddress + s.virtualSize) {
+      const std::uint32_t rva = static_cast<std::uint32_t>(placement.virtualAddress + (relocations.address - s.virtualAddress));
+      WriteU32(out, image.dataDirectoryOffset + 8 * kDataDirectoryBaseRelocation, rva);
+    }
+  }
+  std::uint64_t imageEnd = 0;
+  for (std::size_t i = 0; i < image.sections.size(); ++i) {
+    const std::uint32_t at = static_cast<std::uint32_t>(image.sections[i].headerOffset);
+    imageEnd = std::max<std::uint64_t>(imageEnd, ReadU32(*out, at + 12) + static_cast<std::uint64_t>(std::max(ReadU32(*out, at + 8), ReadU32(*out, at + 16))));
+  }
+  WriteU32(out, image.optionalHeaderOffset + 56, static_cast<std::uint32_t>(AlignUp(imageEnd, image.sectionAlignment)));
+  if ((resourceSection.characteristics & kInitializedData) != 0) {
+    const std::uint32_t initialized = ReadU32(*out, image.optionalHeaderOffset + 8);
+    WriteU32(out, image.optionalHeaderOffset + 8,
+             static_cast<std::uint32_t>(initialized - resourceSection.sizeOfRawData + resourceRaw));
+  }
+  WriteU32(out, image.dataDirectoryOffset + 8 * kDataDirectoryResource + 4, static_cast<std::uint32_t>(sectionSize));
+  WriteU32(out, image.dataDirectoryOffset + 8 * kDataDirectorySecurity, 0);
+  WriteU32(out, image.dataDirectoryOffset + 8 * kDataDirectorySecurity + 4, 0);
+  if (overlay.hasSymbols) {
+    WriteU32(out, image.coffHeaderOffset + 8,
+             static_cast<std::uint32_t>(image.pointerToSymbolTable - overlay.sectionsEnd + carriedOffset));  // PointerToSymbolTable
+  }
+}
+
+}  // namespace
+
+bool LayOutPackage(const std::vector<std::uint8_t>& stub, std::uint32_t packageSize, const EmbedOptions& options,
+                   EmbedLayout* result, std::string* error) {
+  PeImage image;
+  std::string why;
+  if (!ParsePeImage(stub, &image, &why)) {
+    *error = "the stub cannot be used: " + why;
+    return false;
+  }
+  std::vector<PeSection>::const_iterator resourceSection;
+  std::vector<std::size_t> moved;
+  Overlay overlay;
+  std::vector<ResourceItem> items;
+  result->notes.clear();
+  if (!FindResourceSection(image, &resourceSection, error) || !FindMovedSections(image, *resourceSection, &moved, error) ||
+      !MeasureOverlay(stub, image, &overlay, &result->notes, error) ||
+      !BuildResourceItems(stub, image, packageSize, options, &items, error)) {
+    return false;
   }
   std::uint32_t packageInSection = 0;
   const std::vector<std::uint8_t> held = BuildResourceSection(items, resourceSection->virtualAddress, &packageInSection);
@@ -237,15 +327,7 @@ bool LayOutPackage(const std::vector<std::uint8_t>& stub, std::uint32_t packageS
   const std::uint64_t resourceRaw = AlignUp(sectionSize, image.fileAlignment);
   std::uint64_t fileEnd = resourceSection->pointerToRawData + resourceRaw;
   std::uint64_t memoryEnd = AlignUp(resourceSection->virtualAddress + sectionSize, image.sectionAlignment);
-  struct Placement {
-    std::size_t index;
-    std::uint64_t fileOffset;
-    std::uint64_t virtualAddress;
-  };
   std::vector<Placement> placements;
-  std::sort(moved.begin(), moved.end(), [&](std::size_t a, std::size_t b) {
-    return image.sections[a].virtualAddress < image.sections[b].virtualAddress;
-  });
   for (std::size_t index : moved) {
     const PeSection& s = image.sections[index];
     placements.push_back({index, fileEnd, memoryEnd});
@@ -253,7 +335,7 @@ bool LayOutPackage(const std::vector<std::uint8_t>& stub, std::uint32_t packageS
     memoryEnd = AlignUp(memoryEnd + std::max(s.virtualSize, s.sizeOfRawData), image.sectionAlignment);
   }
   const std::uint64_t carriedOffset = fileEnd;
-  fileEnd += carriedSize;
+  fileEnd += overlay.carriedSize;
   if (fileEnd > 0xFFFFFFFFull || memoryEnd > 0xFFFFFFFFull) {
     *error = "the packed exe would be 4 GiB or more, which Windows cannot load";
     return false;
@@ -267,40 +349,11 @@ bool LayOutPackage(const std::vector<std::uint8_t>& stub, std::uint32_t packageS
     const PeSection& s = image.sections[placement.index];
     std::memcpy(out.data() + placement.fileOffset - packageSize, stub.data() + s.pointerToRawData, s.sizeOfRawData);
   }
-  if (carriedSize != 0) std::memcpy(out.data() + carriedOffset - packageSize, stub.data() + sectionsEnd, carriedSize);
+  if (overlay.carriedSize != 0) {
+    std::memcpy(out.data() + carriedOffset - packageSize, stub.data() + overlay.sectionsEnd, overlay.carriedSize);
+  }
+  UpdateHeaders(image, *resourceSection, placements, sectionSize, resourceRaw, overlay, carriedOffset, &out);
 
-  // Section entries.
-  WriteU32(&out, resourceSection->headerOffset + 8, static_cast<std::uint32_t>(sectionSize));
-  WriteU32(&out, resourceSection->headerOffset + 16, static_cast<std::uint32_t>(resourceRaw));
-  for (const Placement& placement : placements) {
-    const PeSection& s = image.sections[placement.index];
-    WriteU32(&out, s.headerOffset + 12, static_cast<std::uint32_t>(placement.virtualAddress));
-    WriteU32(&out, s.headerOffset + 20, s.sizeOfRawData == 0 ? 0 : static_cast<std::uint32_t>(placement.fileOffset));
-    if (relocations.address >= s.virtualAddress && relocations.address < s.virtualAddress + s.virtualSize) {
-      const std::uint32_t rva = static_cast<std::uint32_t>(placement.virtualAddress + (relocations.address - s.virtualAddress));
-      WriteU32(&out, image.dataDirectoryOffset + 8 * kDataDirectoryBaseRelocation, rva);
-    }
-  }
-
-  // Optional header: image size, initialized data, resource directory size, no signature.
-  std::uint64_t imageEnd = 0;
-  for (std::size_t i = 0; i < image.sections.size(); ++i) {
-    const std::uint32_t at = static_cast<std::uint32_t>(image.sections[i].headerOffset);
-    imageEnd = std::max<std::uint64_t>(imageEnd, ReadU32(out, at + 12) + static_cast<std::uint64_t>(std::max(ReadU32(out, at + 8), ReadU32(out, at + 16))));
-  }
-  WriteU32(&out, image.optionalHeaderOffset + 56, static_cast<std::uint32_t>(AlignUp(imageEnd, image.sectionAlignment)));
-  if ((resourceSection->characteristics & kInitializedData) != 0) {
-    const std::uint32_t initialized = ReadU32(out, image.optionalHeaderOffset + 8);
-    WriteU32(&out, image.optionalHeaderOffset + 8,
-             static_cast<std::uint32_t>(initialized - resourceSection->sizeOfRawData + resourceRaw));
-  }
-  WriteU32(&out, image.dataDirectoryOffset + 8 * kDataDirectoryResource + 4, static_cast<std::uint32_t>(sectionSize));
-  WriteU32(&out, image.dataDirectoryOffset + 8 * kDataDirectorySecurity, 0);
-  WriteU32(&out, image.dataDirectoryOffset + 8 * kDataDirectorySecurity + 4, 0);
-  if (hasSymbols) {
-    WriteU32(&out, image.coffHeaderOffset + 8,
-             static_cast<std::uint32_t>(image.pointerToSymbolTable - sectionsEnd + carriedOffset));  // PointerToSymbolTable
-  }
   result->packageOffset = packageOffset;
   result->packageSize = packageSize;
   result->checksumOffset = ChecksumOffset(image);
