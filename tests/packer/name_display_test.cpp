@@ -1,5 +1,5 @@
 // Names in messages: control characters and bytes that are no UTF-8 are shown as escapes.
-#include "tools/cli/name_display.h"
+#include "tools/tree/name_display.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "package/package_writer.h"
-#include "tools/pack/tar_writer.h"
+#include "tools/tree/tar_writer.h"
 #include "tools/pack/zlib_stream.h"
 
 namespace quillmar {

@@ -1,4 +1,4 @@
-#include "tools/pack/tar_writer.h"
+#include "tools/tree/tar_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "tools/pe/manifest_execution_level.h"
 #include "tools/pe/pe_image.h"
 #include "tools/pe/resource_tree.h"
-#include "tools/cli/name_display.h"
+#include "tools/tree/name_display.h"
 #include "tools/pack/setup_decoding.h"
 #include "tools/pe/version_resource.h"
 

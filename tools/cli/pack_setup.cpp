@@ -11,7 +11,7 @@
 #include "tools/pe/icon_file.h"
 #include "tools/pe/installer_image.h"
 #include "tools/pe/manifest_execution_level.h"
-#include "tools/cli/name_display.h"
+#include "tools/tree/name_display.h"
 #include "tools/pack/output_file.h"
 #include "tools/tree/depfile.h"
 #include "tools/tree/input_identity.h"

@@ -18,7 +18,7 @@
 #include "tools/pack/deflate_chunk.h"
 #include "tools/host/host_io.h"
 #include "tools/pe/pe_image.h"
-#include "tools/pack/tar_writer.h"
+#include "tools/tree/tar_writer.h"
 #include "tools/host/tree_file.h"
 
 namespace quillmar {

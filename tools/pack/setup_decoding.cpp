@@ -6,7 +6,7 @@
 #include <new>
 #include <thread>
 
-#include "tools/cli/name_display.h"
+#include "tools/tree/name_display.h"
 #include "tools/pe/pe_image.h"
 #include "tools/pe/resource_tree.h"
 

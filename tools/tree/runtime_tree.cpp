@@ -5,9 +5,9 @@
 #include <system_error>
 
 #include "tools/tree/member_name_rules.h"
-#include "tools/cli/name_display.h"
+#include "tools/tree/name_display.h"
 #include "tools/tree/case_key.h"
-#include "tools/pack/tar_writer.h"
+#include "tools/tree/tar_writer.h"
 
 namespace quillmar {
 namespace {

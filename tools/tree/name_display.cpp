@@ -1,4 +1,4 @@
-#include "tools/cli/name_display.h"
+#include "tools/tree/name_display.h"
 
 #include <cstdint>
 
