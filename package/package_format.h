@@ -1,6 +1,8 @@
 // The package as the packer writes it and the bootstrap reads it: resource RT_RCDATA 101 holding
-// a 16-byte header followed by a zlib stream (RFC 1950) of a tar archive whose root holds the
-// installer. Both sides include this header and nothing else defines these values.
+// a tar archive whose root holds the installer, compressed in one of two forms told apart by
+// their magic: a 16-byte header followed by a zlib stream (RFC 1950), the default; or a header
+// that names its version and codec, with 64-bit lengths, followed by raw LZMA2 data. Both sides
+// include this header and nothing else defines these values.
 #pragma once
 
 #include <array>
@@ -43,6 +45,44 @@ constexpr std::size_t kChunkIndexRawSizeOffset = 4;
 constexpr std::size_t kChunkIndexBoundaryCountOffset = 8;
 constexpr std::uint32_t kChunkIndexEntrySize = 4;       // one boundary offset
 constexpr std::uint32_t kChunkIndexSmallestChunk = 1u << 16;  // smaller chunks are not worth a thread
+
+// The second form: a header that names its format version and codec, so that a bootstrap tells
+// a package it cannot read from a damaged one. Little-endian fields:
+//   0  "QMPK"
+//   4  version       16 bits, kPackageFormatVersion
+//   6  codec         16 bits, kPackageCodecLzma2 (the only one of this form so far)
+//   8  rawLength     64 bits: exact length of the tar archive
+//  16  dataLength    64 bits: bytes of the codec's data, which begin at offset 32
+//  24  adler32       Adler-32 (RFC 1950) of the whole archive
+//  28  reserved      0
+// The LZMA2 data are one raw LZMA2 stream (the chunk format without any container) that ends
+// with its end marker. The packer cuts the archive into pieces of chunkRawSize bytes, each
+// beginning with a dictionary reset (no match reaches before its first byte) and, but for the
+// last, ending at an LZMA2 chunk boundary without the end marker, so that every piece decodes
+// on its own. Behind the data lies the index of the pieces; as in the first form it only lets
+// the bootstrap decode them on several threads, and a package whose index does not hold
+// decodes as one stream with the same verdict:
+//   0  "QMCL"
+//   4  reserved      0
+//   8  chunkRawSize  64 bits: archive bytes per piece (the last piece holds the rest)
+//  16  boundaryCount 64 bits: pieces - 1
+//  24  boundaryCount 64-bit offsets, ascending: where each piece after the first begins, in
+//      bytes from the start of the LZMA2 data
+constexpr std::uint32_t kPackage2Magic = 0x4B504D51;  // "QMPK" read as a little-endian word
+constexpr std::uint32_t kPackage2HeaderSize = 32;
+constexpr std::uint16_t kPackageFormatVersion = 1;
+constexpr std::uint16_t kPackageCodecLzma2 = 1;
+constexpr std::size_t kPackage2VersionOffset = 4;
+constexpr std::size_t kPackage2CodecOffset = 6;
+constexpr std::size_t kPackage2RawLengthOffset = 8;
+constexpr std::size_t kPackage2DataLengthOffset = 16;
+constexpr std::size_t kPackage2Adler32Offset = 24;
+constexpr std::size_t kPackage2ReservedOffset = 28;
+constexpr std::uint32_t kPieceIndexMagic = 0x4C434D51;  // "QMCL" read as a little-endian word
+constexpr std::uint32_t kPieceIndexHeaderSize = 24;     // magic, reserved, chunkRawSize, boundaryCount
+constexpr std::size_t kPieceIndexRawSizeOffset = 8;
+constexpr std::size_t kPieceIndexBoundaryCountOffset = 16;
+constexpr std::uint32_t kPieceIndexEntrySize = 8;       // one boundary offset
 
 // The program at the root of the archive that the bootstrap starts, as the archive names it
 // (ASCII) and as a path component on the platform.
