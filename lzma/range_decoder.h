@@ -1,0 +1,143 @@
+// The range decoder of LZMA: adaptive binary decisions read from one chunk's packed bytes,
+// and the bit trees the format builds from them. Inline, because the chunk decoder's main loop
+// is nothing but these steps: it keeps its RangeDecoder in a local, which the compiler holds in
+// registers.
+//
+// Format notes. The coded value is a number in [0, 2^32) that the encoder narrows with every
+// bit; `range` is the width of the part still open and `code` the value's place in it, from
+// its bottom. A bit with probability p (of a 0, in 2048ths) splits the range at
+// bound = (range >> 11) * p: a code below it is a 0 and the range becomes the lower part, else
+// a 1 and both move up past it. Whenever the range falls below 2^24 after a bit it grows by a
+// byte and the next packed byte enters the code, so a chunk's decoder reads exactly the bytes
+// its encoder wrote once it has decoded the chunk's last bit. The encoder's first byte is
+// always 0 (it carries nothing) and its flush leaves the code at 0.
+#pragma once
+
+#include <cstdint>
+
+#include "lzma/lzma_constants.h"
+#include "lzma/lzma_failure.h"
+
+namespace quillmar {
+
+// A probability of a 0 bit, in 2048ths.
+using Probability = std::uint16_t;
+
+// The decoder's state over one chunk's packed bytes. Reading past their end yields zero
+// bytes, counted in `overrun`: the decode goes on with a bound on every loop (each symbol writes
+// at least a byte of the chunk's unpacked size) and the count is checked at the chunk's end and
+// whenever a step fails, so the hot loop tests no bound of the input.
+struct RangeDecoder {
+  std::uint32_t range;       // width of the interval still open; at least 2^24 between bits
+  std::uint32_t code;        // the coded value's distance from the interval's bottom; below range
+  const std::uint8_t* next;  // next packed byte to take into the code
+  const std::uint8_t* end;   // one past the chunk's last packed byte
+  std::uint32_t overrun;     // bytes taken after `end` (as zeros)
+};
+
+// Starts decoding packed[0 .. size). False when the range code cannot begin there: fewer
+// than the five start bytes, a first byte other than 0, or the code 0xFFFFFFFF, which equals
+// the whole range and so lies outside it.
+inline Lzma2Failure StartRangeDecoder(RangeDecoder& rc, const std::uint8_t* packed, std::uint32_t size) {
+  if (size < kRangeStartBytes) return Lzma2Failure::kPackedDataShort;
+  if (packed[0] != 0) return Lzma2Failure::kBadRangeStart;
+  rc.range = 0xFFFFFFFFu;
+  rc.code = static_cast<std::uint32_t>(packed[1]) << 24 | static_cast<std::uint32_t>(packed[2]) << 16 |
+            static_cast<std::uint32_t>(packed[3]) << 8 | packed[4];
+  if (rc.code == rc.range) return Lzma2Failure::kBadRangeStart;
+  rc.next = packed + kRangeStartBytes;
+  rc.end = packed + size;
+  rc.overrun = 0;
+  return Lzma2Failure::kNone;
+}
+
+// After a bit: at most one byte is ever needed, since no bit narrows the range by more than 2^11.
+__attribute__((always_inline)) inline void Normalize(RangeDecoder& rc) {
+  if (rc.range < kRangeTop) {
+    rc.range <<= 8;
+    rc.code <<= 8;
+    if (__builtin_expect(rc.next != rc.end, 1)) {
+      rc.code |= *rc.next++;
+    } else {
+      ++rc.overrun;
+    }
+  }
+}
+
+// One bit with the adaptive probability *p, which moves towards the bit decoded.
+__attribute__((always_inline)) inline std::uint32_t DecodeBit(RangeDecoder& rc, Probability* p) {
+  std::uint32_t probability = *p;
+  std::uint32_t bound = (rc.range >> kProbabilityBits) * probability;
+  std::uint32_t bit;
+  if (rc.code < bound) {
+    rc.range = bound;
+    *p = static_cast<Probability>(probability + ((kProbabilityOne - probability) >> kProbabilityMoveBits));
+    bit = 0;
+  } else {
+    rc.range -= bound;
+    rc.code -= bound;
+    *p = static_cast<Probability>(probability - (probability >> kProbabilityMoveBits));
+    bit = 1;
+  }
+  Normalize(rc);
+  return bit;
+}
+
+// One bit with *p as DecodeBit decodes it, but without a branch on the bit, which in a bit
+// tree is as good as random: both outcomes are computed and one is chosen by a mask. Gives the
+// mask: all ones for a 1 bit, 0 for a 0 bit.
+__attribute__((always_inline)) inline std::uint32_t DecodeBitMask(RangeDecoder& rc, Probability* p) {
+  std::uint32_t probability = *p;
+  std::uint32_t bound = (rc.range >> kProbabilityBits) * probability;
+  std::uint32_t one = 0u - static_cast<std::uint32_t>(rc.code >= bound);
+  std::uint32_t towardsZero = probability + ((kProbabilityOne - probability) >> kProbabilityMoveBits);
+  std::uint32_t towardsOne = probability - (probability >> kProbabilityMoveBits);
+  *p = static_cast<Probability>((towardsZero & ~one) | (towardsOne & one));
+  rc.range = (bound & ~one) | ((rc.range - bound) & one);
+  rc.code -= bound & one;
+  Normalize(rc);
+  return one;
+}
+
+// One step down a bit tree: the bit at node `symbol`, which becomes its child (2 * node + bit).
+__attribute__((always_inline)) inline void DecodeTreeBit(RangeDecoder& rc, Probability* tree, std::uint32_t& symbol) {
+  std::uint32_t one = DecodeBitMask(rc, tree + symbol);
+  symbol = (symbol << 1) + (one & 1);
+}
+
+// A bits-bit number from a bit tree of 2^bits - 1 nodes (tree[1 ..]), its most significant bit first.
+template <int kBits>
+__attribute__((always_inline)) inline std::uint32_t DecodeBitTree(RangeDecoder& rc, Probability* tree) {
+  std::uint32_t symbol = 1;
+  for (int k = 0; k < kBits; ++k) DecodeTreeBit(rc, tree, symbol);
+  return symbol - (1u << kBits);
+}
+
+// A bits-bit number from a reverse bit tree (tree[1 ..]), its least significant bit first.
+__attribute__((always_inline)) inline std::uint32_t DecodeReverseBitTree(RangeDecoder& rc, Probability* tree,
+                                                                         int bits) {
+  std::uint32_t node = 1;
+  std::uint32_t value = 0;
+  for (int k = 0; k < bits; ++k) {
+    std::uint32_t bit = DecodeBit(rc, tree + node);
+    node = (node << 1) | bit;
+    value |= bit << k;
+  }
+  return value;
+}
+
+// count bits of probability one half each, most significant first (count at most 26).
+__attribute__((always_inline)) inline std::uint32_t DecodeDirectBits(RangeDecoder& rc, int count) {
+  std::uint32_t value = 0;
+  do {
+    rc.range >>= 1;
+    // The bit is 1 when the code lies in the upper half: subtract, and add back when it did not.
+    std::uint32_t below = rc.code < rc.range ? 1u : 0u;
+    rc.code -= rc.range & (below - 1);
+    value = (value << 1) | (below ^ 1u);
+    Normalize(rc);
+  } while (--count != 0);
+  return value;
+}
+
+}  // namespace quillmar
