@@ -15,6 +15,7 @@ constexpr char kLogWorkerNotStarted[] = "[error] worker not started";
 // The unpack worker.
 constexpr char kLogPackageResourceMissing[] = "[error] package resource missing";
 constexpr char kLogBadPackageHeader[] = "[error] bad package header";
+constexpr char kLogUnsupportedPackageFormat[] = "[error] unsupported package format";
 constexpr char kLogPackageLoaded[] = "[boot] package loaded";
 constexpr char kLogInflateFailed[] = "[error] inflate failed";
 constexpr char kLogInflateOk[] = "[boot] inflate ok";

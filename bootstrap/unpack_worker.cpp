@@ -20,11 +20,11 @@ namespace {
 struct UnpackRun {
   WorkerContext* context;
   std::uint8_t* output;     // the inflated archive; null until allocated
-  std::uint32_t rawLength;  // its size
+  std::uint64_t rawLength;  // its size
 };
 
 // The archive's buffer, zero-filled, kept in the run so that it is freed however the steps end.
-std::uint8_t* AllocateArchive(std::uint32_t size, void* raw) {
+std::uint8_t* AllocateArchive(std::uint64_t size, void* raw) {
   UnpackRun& run = *static_cast<UnpackRun*>(raw);
   run.output = AllocateZeroedBuffer(size);
   run.rawLength = size;
@@ -60,12 +60,13 @@ void UnpackSteps(UnpackRun& run) {
   if (decoding.verdict != PackageVerdict::kAccepted) {
     switch (StageOf(decoding.verdict)) {
       case PackageStage::kHeader: LogLine(kLogBadPackageHeader); break;
+      case PackageStage::kFormat: LogLine(kLogUnsupportedPackageFormat); break;
       case PackageStage::kInflate: LogLine(kLogInflateFailed); break;
       case PackageStage::kArchive: LogLine(kLogTarExtractFailed); break;
     }
     return;
   }
-  if (ExtractTar(run.output, decoding.header.rawLength, context.runtimeDirectory, &context.progress,
+  if (ExtractTar(run.output, decoding.rawLength, context.runtimeDirectory, &context.progress,
                  WriterCountFor(ProcessorCount()))) {
     context.progress.exchange(kProgressComplete);
     context.succeeded.exchange(true);

@@ -29,6 +29,8 @@ struct Lzma2Stream {
   std::uint8_t* outEnd;             // one past the last byte that may be written
   std::uint8_t* dictionaryStart;    // where the last dictionary reset was; null before the first
   bool needProperties;              // no properties since the last dictionary reset
+  bool piece;                       // a piece of a longer stream: it ends at a chunk boundary
+                                    // with the output full, without the end marker
   LzmaDecoder lzma;                 // the LZMA model
 };
 
@@ -78,12 +80,16 @@ Lzma2Failure DecodeLzmaChunkOf(Lzma2Stream& s, std::uint8_t control) {
   return Lzma2Failure::kNone;
 }
 
-// The chunks up to the end marker; kNone when the stream ended right there.
+// The chunks up to the end marker; kNone when the stream ended right there (a piece: when the
+// input ends between two chunks with the output full).
 Lzma2Failure DecodeChunks(Lzma2Stream& s) {
   for (;;) {
-    if (s.in == s.inEnd) return Lzma2Failure::kTruncatedInput;
+    if (s.in == s.inEnd) return s.piece && s.out == s.outEnd ? Lzma2Failure::kNone : Lzma2Failure::kTruncatedInput;
+    if (s.piece && s.out == s.outEnd) return Lzma2Failure::kOutputFull;
     std::uint8_t control = *s.in++;
-    if (control == kControlEnd) return s.in == s.inEnd ? Lzma2Failure::kNone : Lzma2Failure::kTrailingBytes;
+    if (control == kControlEnd) {
+      return s.in == s.inEnd && !s.piece ? Lzma2Failure::kNone : Lzma2Failure::kTrailingBytes;
+    }
     if (control > kControlUncompressed && control < kControlLzma) return Lzma2Failure::kBadControl;
     if (control == kControlUncompressedReset || control >= kControlLzmaDictionaryReset) {
       s.dictionaryStart = s.out;
@@ -108,6 +114,7 @@ bool Lzma2DecodeRawWithReason(const std::uint8_t* input, std::uint64_t inputLeng
   s.outEnd = output + outputCapacity;
   s.dictionaryStart = nullptr;
   s.needProperties = true;
+  s.piece = false;
   *failure = DecodeChunks(s);
   if (*failure != Lzma2Failure::kNone) return false;
   *produced = static_cast<std::uint64_t>(s.out - s.outStart);
@@ -118,6 +125,20 @@ bool Lzma2DecodeRaw(const std::uint8_t* input, std::uint64_t inputLength, std::u
                     std::uint64_t outputCapacity, std::uint64_t* produced) {
   Lzma2Failure failure;
   return Lzma2DecodeRawWithReason(input, inputLength, output, outputCapacity, produced, &failure);
+}
+
+bool Lzma2DecodeRawPiece(const std::uint8_t* input, std::uint64_t inputLength, std::uint8_t* output,
+                         std::uint64_t outputSize) {
+  Lzma2Stream s;
+  s.in = input;
+  s.inEnd = input + inputLength;
+  s.outStart = output;
+  s.out = output;
+  s.outEnd = output + outputSize;
+  s.dictionaryStart = nullptr;
+  s.needProperties = true;
+  s.piece = true;
+  return DecodeChunks(s) == Lzma2Failure::kNone;
 }
 
 }  // namespace quillmar

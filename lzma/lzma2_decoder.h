@@ -33,4 +33,13 @@ bool Lzma2DecodeRaw(const std::uint8_t* input, std::uint64_t inputLength, std::u
 bool Lzma2DecodeRawWithReason(const std::uint8_t* input, std::uint64_t inputLength, std::uint8_t* output,
                               std::uint64_t outputCapacity, std::uint64_t* produced, Lzma2Failure* failure);
 
+// Decodes one piece of a longer raw LZMA2 stream, a piece that decodes on its own:
+// input[0 .. inputLength) into exactly output[0 .. outputSize). True when its chunks, the first
+// of them resetting the dictionary, fill the output to its end and the last of them ends exactly
+// at the input's end, with no end marker: the stream's next chunk begins at the byte after the
+// input. The decoder of the whole stream then produces the same bytes there. False otherwise
+// (an end marker inside the piece too). No heap, no global state.
+bool Lzma2DecodeRawPiece(const std::uint8_t* input, std::uint64_t inputLength, std::uint8_t* output,
+                         std::uint64_t outputSize);
+
 }  // namespace quillmar

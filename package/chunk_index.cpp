@@ -38,4 +38,37 @@ std::uint32_t ChunkEnd(const ChunkIndex& index, std::uint32_t chunk) {
   return chunk + 1 == index.chunkCount ? index.deflateLength : ChunkStart(index, chunk + 1);
 }
 
+bool ReadPieceIndex(const std::uint8_t* package, std::uint32_t size, const Package2Header& header, PieceIndex* index) {
+  const std::uint64_t start = std::uint64_t{kPackage2HeaderSize} + header.dataLength;
+  if (header.dataLength > size || start + kPieceIndexHeaderSize > size) return false;
+  const std::uint8_t* at = package + start;
+  if (ReadLittleEndian32(at) != kPieceIndexMagic) return false;
+  const std::uint64_t chunkRawSize = ReadLittleEndian64(at + kPieceIndexRawSizeOffset);
+  const std::uint64_t boundaries = ReadLittleEndian64(at + kPieceIndexBoundaryCountOffset);
+  if (chunkRawSize < kChunkIndexSmallestChunk || boundaries == 0) return false;
+  if (boundaries > (size - start - kPieceIndexHeaderSize) / kPieceIndexEntrySize) return false;
+  const std::uint64_t pieces = header.rawLength / chunkRawSize + (header.rawLength % chunkRawSize != 0 ? 1 : 0);
+  if (pieces != boundaries + 1) return false;
+  const std::uint8_t* offsets = at + kPieceIndexHeaderSize;
+  std::uint64_t previous = 0;
+  for (std::uint64_t i = 0; i < boundaries; ++i) {
+    const std::uint64_t offset = ReadLittleEndian64(offsets + i * kPieceIndexEntrySize);
+    if (offset <= previous || offset >= header.dataLength) return false;
+    previous = offset;
+  }
+  index->chunkRawSize = chunkRawSize;
+  index->pieceCount = boundaries + 1;
+  index->dataLength = header.dataLength;
+  index->offsets = offsets;
+  return true;
+}
+
+std::uint64_t PieceStart(const PieceIndex& index, std::uint64_t piece) {
+  return piece == 0 ? 0 : ReadLittleEndian64(index.offsets + (piece - 1) * kPieceIndexEntrySize);
+}
+
+std::uint64_t PieceEnd(const PieceIndex& index, std::uint64_t piece) {
+  return piece + 1 == index.pieceCount ? index.dataLength : PieceStart(index, piece + 1);
+}
+
 }  // namespace quillmar

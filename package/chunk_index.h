@@ -1,4 +1,5 @@
-// The chunk index behind a package's zlib stream (package_format.h), read.
+// The indexes of a package's pieces that decode on their own (package_format.h), read: the
+// chunk index behind the zlib stream, and the piece index behind the LZMA2 data.
 #pragma once
 
 #include <cstdint>
@@ -27,5 +28,22 @@ bool ReadChunkIndex(const std::uint8_t* package, std::uint32_t size, const Packa
 // next one's start, the data's end for the last).
 std::uint32_t ChunkStart(const ChunkIndex& index, std::uint32_t chunk);
 std::uint32_t ChunkEnd(const ChunkIndex& index, std::uint32_t chunk);
+
+// The piece index behind the LZMA2 data of the second form, as read.
+struct PieceIndex {
+  std::uint64_t chunkRawSize = 0;         // archive bytes per piece, the last one holding the rest
+  std::uint64_t pieceCount = 0;           // pieces in all, at least 2
+  std::uint64_t dataLength = 0;           // bytes of LZMA2 data
+  const std::uint8_t* offsets = nullptr;  // pieceCount - 1 little-endian 64-bit offsets, inside the package
+};
+
+// Reads the piece index behind the LZMA2 data of package[0 .. size), whose header has been read
+// and whose data lie inside it. False when there is none or it does not hold together, by the
+// same rules as ReadChunkIndex.
+bool ReadPieceIndex(const std::uint8_t* package, std::uint32_t size, const Package2Header& header, PieceIndex* index);
+
+// Where piece `piece` begins in the LZMA2 data, and where it ends.
+std::uint64_t PieceStart(const PieceIndex& index, std::uint64_t piece);
+std::uint64_t PieceEnd(const PieceIndex& index, std::uint64_t piece);
 
 }  // namespace quillmar

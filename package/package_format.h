@@ -68,6 +68,12 @@ constexpr std::uint32_t kChunkIndexSmallestChunk = 1u << 16;  // smaller chunks 
 //  16  boundaryCount 64 bits: pieces - 1
 //  24  boundaryCount 64-bit offsets, ascending: where each piece after the first begins, in
 //      bytes from the start of the LZMA2 data
+// The two forms, by their codec.
+enum class PackageCodec {
+  kDeflate,  // "QMBK": a zlib stream, the default
+  kLzma2,    // "QMPK": LZMA2 data
+};
+
 constexpr std::uint32_t kPackage2Magic = 0x4B504D51;  // "QMPK" read as a little-endian word
 constexpr std::uint32_t kPackage2HeaderSize = 32;
 constexpr std::uint16_t kPackageFormatVersion = 1;
@@ -78,6 +84,10 @@ constexpr std::size_t kPackage2RawLengthOffset = 8;
 constexpr std::size_t kPackage2DataLengthOffset = 16;
 constexpr std::size_t kPackage2Adler32Offset = 24;
 constexpr std::size_t kPackage2ReservedOffset = 28;
+// The most archive bytes one byte of LZMA2 data can give: an LZMA chunk of at least 10 bytes
+// (control, sizes, properties, the range code's 5 starting bytes) gives at most 2 MiB.
+constexpr std::uint64_t kMostLzma2Expansion = std::uint64_t{1} << 18;
+static_assert((std::uint64_t{1} << 21) / 10 < kMostLzma2Expansion, "no LZMA chunk gives more per byte");
 constexpr std::uint32_t kPieceIndexMagic = 0x4C434D51;  // "QMCL" read as a little-endian word
 constexpr std::uint32_t kPieceIndexHeaderSize = 24;     // magic, reserved, chunkRawSize, boundaryCount
 constexpr std::size_t kPieceIndexRawSizeOffset = 8;

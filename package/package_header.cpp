@@ -14,4 +14,17 @@ bool ReadPackageHeader(const std::uint8_t* data, std::uint32_t size, PackageHead
   return true;
 }
 
+Package2HeaderVerdict ReadPackage2Header(const std::uint8_t* data, std::uint32_t size, Package2Header* header) {
+  if (data == nullptr || size < kPackage2HeaderSize || ReadLittleEndian32(data) != kPackage2Magic) {
+    return Package2HeaderVerdict::kNotThisForm;
+  }
+  header->version = ReadLittleEndian16(data + kPackage2VersionOffset);
+  header->codec = ReadLittleEndian16(data + kPackage2CodecOffset);
+  header->rawLength = ReadLittleEndian64(data + kPackage2RawLengthOffset);
+  header->dataLength = ReadLittleEndian64(data + kPackage2DataLengthOffset);
+  header->adler32 = ReadLittleEndian32(data + kPackage2Adler32Offset);
+  return header->version == kPackageFormatVersion && header->codec == kPackageCodecLzma2 ? Package2HeaderVerdict::kRead
+                                                                                          : Package2HeaderVerdict::kUnsupported;
+}
+
 }  // namespace quillmar

@@ -1,5 +1,5 @@
-// The package's fixed parts as the packer writes them: the 16-byte header and the chunk index
-// behind the zlib stream (package_format.h). The bootstrap only reads them (package_header.h,
+// The package's fixed parts as the packer writes them: the headers and the indexes behind the
+// data of both forms (package_format.h). The bootstrap only reads them (package_header.h,
 // chunk_index.h).
 #pragma once
 
@@ -17,5 +17,14 @@ void PutPackageHeader(std::uint8_t (&header)[kPackageHeaderSize], std::uint32_t 
 // The chunk index of a stream cut into chunks of `chunkRawSize` archive bytes, from where each
 // chunk after the first begins in the DEFLATE data; nothing when there are none.
 std::vector<std::uint8_t> ChunkIndexBytes(const std::vector<std::uint32_t>& chunkStarts, std::uint32_t chunkRawSize);
+
+// The second form's header: "QMPK", version, codec LZMA2, rawLength, dataLength, the archive's
+// Adler-32, reserved 0.
+void PutPackage2Header(std::uint8_t (&header)[kPackage2HeaderSize], std::uint64_t rawLength, std::uint64_t dataLength,
+                       std::uint32_t adler32);
+
+// The piece index behind LZMA2 data cut into pieces of `chunkRawSize` archive bytes, from where
+// each piece after the first begins in the data; nothing when there are none.
+std::vector<std::uint8_t> PieceIndexBytes(const std::vector<std::uint64_t>& pieceStarts, std::uint64_t chunkRawSize);
 
 }  // namespace quillmar

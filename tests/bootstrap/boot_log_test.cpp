@@ -33,6 +33,7 @@ TEST(BootLogLines, TextsAreTheOnesCallersRead) {
       {kLogWorkerNotStarted, "[error] worker not started"},
       {kLogPackageResourceMissing, "[error] package resource missing"},
       {kLogBadPackageHeader, "[error] bad package header"},
+      {kLogUnsupportedPackageFormat, "[error] unsupported package format"},
       {kLogPackageLoaded, "[boot] package loaded"},
       {kLogInflateFailed, "[error] inflate failed"},
       {kLogInflateOk, "[boot] inflate ok"},

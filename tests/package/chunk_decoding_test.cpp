@@ -90,7 +90,7 @@ std::size_t IndexAt(const Bytes& package) {
   return kPackageHeaderSize + compressed;
 }
 
-std::uint8_t* Allocate(std::uint32_t size, void* context) {
+std::uint8_t* Allocate(std::uint64_t size, void* context) {
   Bytes& buffer = *static_cast<Bytes*>(context);
   buffer.assign(size, 0);
   return buffer.data();

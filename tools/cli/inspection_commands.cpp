@@ -88,6 +88,22 @@ int RefusalOf(const PackOptions& options, const OpenedSetup& setup) {
               refusal);
 }
 
+
+// The second form's header and piece index, as --list shows them.
+void ListLzma2Package(const std::vector<std::uint8_t>& package, const PackageDecoding& decoding, bool decoded) {
+  const Package2Header& header = decoding.header2;
+  std::printf("  magic QMPK, version %u, codec %u (%s), rawLength %llu, dataLength %llu%s\n", header.version,
+              header.codec, header.codec == kPackageCodecLzma2 ? "LZMA2" : "unknown",
+              static_cast<unsigned long long>(header.rawLength), static_cast<unsigned long long>(header.dataLength),
+              decoded ? ", Adler-32 matches" : "");
+  PieceIndex index;
+  if (decoding.verdict != PackageVerdict::kUnsupportedFormat && decoding.verdict != PackageVerdict::kStreamOutsidePackage &&
+      ReadPieceIndex(package.data(), static_cast<std::uint32_t>(package.size()), header, &index)) {
+    std::printf("  piece index: %llu pieces of %llu archive bytes\n", static_cast<unsigned long long>(index.pieceCount),
+                static_cast<unsigned long long>(index.chunkRawSize));
+  }
+}
+
 }  // namespace
 
 int ListSetup(const PackOptions& options) {
@@ -99,17 +115,21 @@ int ListSetup(const PackOptions& options) {
   if (setup.isPackageFile && decoding.verdict == PackageVerdict::kBadHeader) return RefusalOf(options, setup);
   std::printf("%s: %s, %zu bytes\n", Text(options.setup).c_str(),
               setup.isPackageFile ? "package file" : "package RT_RCDATA 101", package.size());
-  if (decoding.verdict != PackageVerdict::kBadHeader) {
+  const bool inflated = StageOf(decoding.verdict) == PackageStage::kArchive;
+  if (decoding.codec == PackageCodec::kLzma2 && decoding.verdict != PackageVerdict::kBadHeader) {
+    ListLzma2Package(package, decoding, inflated);
+  } else if (decoding.verdict != PackageVerdict::kBadHeader) {
     std::printf("  magic QMBK, compressedLength %u, rawLength %u, reserved %u\n", header.compressedLength,
                 header.rawLength, header.reserved);
   }
-  const bool inflated = StageOf(decoding.verdict) == PackageStage::kArchive;
-  if (decoding.verdict != PackageVerdict::kBadHeader && package.size() >= kPackageHeaderSize + kZlibHeaderSize) {
+  if (decoding.codec == PackageCodec::kDeflate && decoding.verdict != PackageVerdict::kBadHeader &&
+      package.size() >= kPackageHeaderSize + kZlibHeaderSize) {
     std::printf("  zlib stream: header %02X %02X%s\n", package[kPackageHeaderSize], package[kPackageHeaderSize + 1],
                 inflated ? ", Adler-32 matches" : "");
   }
   ChunkIndex index;
-  if (decoding.verdict != PackageVerdict::kBadHeader && decoding.verdict != PackageVerdict::kStreamOutsidePackage &&
+  if (decoding.codec == PackageCodec::kDeflate && decoding.verdict != PackageVerdict::kBadHeader &&
+      decoding.verdict != PackageVerdict::kStreamOutsidePackage &&
       ReadChunkIndex(package.data(), static_cast<std::uint32_t>(package.size()), header, &index)) {
     std::printf("  chunk index: %u chunks of %u archive bytes\n", index.chunkCount, index.chunkRawSize);
   }

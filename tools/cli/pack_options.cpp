@@ -24,7 +24,7 @@ const std::set<std::string>& ValueOptions() {
   static const std::set<std::string> options = {"-o",     "--output",       "--package-only", "--stub", "--icon",
                                                 "--version-info", "--threads", "--list",         "--extract", "--verify",
                                                 "--texts", "--silent-when", "--version-language",
-                                                "--depfile"};
+                                                "--depfile", "--compression"};
   return options;
 }
 
@@ -88,7 +88,10 @@ std::string PackHelpText() {
          "                          set is for any other language; a key left out keeps the built-in text\n"
          "  --silent-when ARG       a run given the argument ARG (whole, any letter case) shows no splash and\n"
          "                          no box; repeatable, e.g. --silent-when /S --silent-when /quiet\n"
-         "  --best                  one thread, libdeflate's strongest level: a little smaller, much slower\n"
+         "  --compression deflate|lzma  the package's codec: deflate (the default), or LZMA2 in pieces decoded on\n"
+         "                          all cores, smaller and slower to pack (needs a packer built with liblzma:\n"
+         "                          the Linux build; the Windows build refuses it)\n"
+         "  --best                  one thread, the strongest setting in one piece: a little smaller, much slower\n"
          "  --threads N             compress on N threads (default: one per core); the output is the same\n"
          "  --depfile FILE          after packing, write FILE naming the tree's files and directories\n"
          "                          (Makefile syntax, as a build tool's DEPFILE), so a build repacks when\n"
@@ -227,6 +230,15 @@ bool ApplyOption(const std::string& canonical, const std::optional<std::string>&
     options->elevation = ElevationChoice::kRequireAdministrator;
   } else if (canonical == "--as-invoker") {
     options->elevation = ElevationChoice::kAsInvoker;
+  } else if (canonical == "--compression") {
+    if (*value == "deflate") {
+      options->compression = PackageCodec::kDeflate;
+    } else if (*value == "lzma") {
+      options->compression = PackageCodec::kLzma2;
+    } else {
+      *error = "--compression takes deflate or lzma: " + *value;
+      return false;
+    }
   } else if (canonical == "--best") {
     options->best = true;
   } else if (canonical == "--quiet") {

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "package/package_format.h"
+
 namespace quillmar {
 
 enum class PackMode {
@@ -38,6 +40,7 @@ struct PackOptions {
   std::vector<std::pair<std::uint16_t, std::filesystem::path>> texts;  // --texts LANG=FILE, in order
   std::vector<std::u16string> silentWhen;  // --silent-when ARG, in order
   bool best = false;              // --best: one thread, the strongest setting
+  PackageCodec compression = PackageCodec::kDeflate;  // --compression deflate|lzma
   unsigned threads = 0;           // --threads N; 0: one per core
   bool quiet = false;             // --quiet: errors only
   std::filesystem::path depfile;  // --depfile FILE: the tree's files and directories, for a build tool

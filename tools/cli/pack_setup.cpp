@@ -300,7 +300,7 @@ int PackSetup(const PackOptions& options, const std::filesystem::path& program) 
 
   ProgressLine progress{!options.quiet && IsTerminal(stderr)};
   PackageStreamSettings settings;
-  settings.compression = CompressionSettings{options.best, options.threads};
+  settings.compression = CompressionSettings{options.best, options.threads, options.compression};
   settings.openEntry = run.installerEntry;
   settings.openFile = run.installerFile.file;
   const Clock::time_point compressStart = Clock::now();

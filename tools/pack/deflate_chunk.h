@@ -1,5 +1,5 @@
-// What the compression library behind the packer provides (zlib_stream_libdeflate.cpp or
-// zlib_stream_zlib.cpp, whichever the build found): raw DEFLATE of one chunk, and of the whole
+// What the compression library behind the packer provides (deflate_chunk_libdeflate.cpp or
+// deflate_chunk_zlib.cpp, whichever the build found): raw DEFLATE of one chunk, and of the whole
 // data in one piece.
 #pragma once
 

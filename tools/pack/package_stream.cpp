@@ -16,6 +16,7 @@
 #include "package/package_format.h"
 #include "package/package_writer.h"
 #include "tools/pack/deflate_chunk.h"
+#include "tools/pack/lzma_piece.h"
 #include "tools/host/host_io.h"
 #include "tools/pe/pe_image.h"
 #include "tools/tree/tar_writer.h"
@@ -26,6 +27,21 @@ namespace {
 
 constexpr std::size_t kChunksAhead = 4;  // chunks held besides one per compression thread
 constexpr std::uint8_t kZlibHeader[2] = {0x78, 0xDA};  // as CompressZlibStream writes it
+
+// LZMA2 pieces: enough of them for the bootstrap's decoding threads, none smaller than
+// kSmallestLzma2Piece (a piece's dictionary is the piece, and smaller ones cost size).
+constexpr std::uint64_t kLzma2PiecesWanted = 8;            // the most decoding threads of the bootstrap
+constexpr std::uint64_t kSmallestLzma2Piece = 4ull << 20;
+constexpr std::uint64_t kLzma2PieceGranule = 1ull << 20;
+
+// The archive bytes per chunk (DEFLATE) or piece (LZMA2) for an archive of `archiveSize` bytes.
+std::uint64_t ChunkSizeFor(const CompressionSettings& settings, std::uint64_t archiveSize) {
+  if (settings.codec != PackageCodec::kLzma2) return kCompressionChunkSize;
+  if (settings.best) return std::max<std::uint64_t>(archiveSize, 1);
+  const std::uint64_t share = (archiveSize + kLzma2PiecesWanted - 1) / kLzma2PiecesWanted;
+  const std::uint64_t rounded = (share + kLzma2PieceGranule - 1) / kLzma2PieceGranule * kLzma2PieceGranule;
+  return std::max(kSmallestLzma2Piece, rounded);
+}
 
 // One chunk of the archive on its way from the reader to the file.
 struct Chunk {
@@ -44,6 +60,8 @@ struct Pipeline {
   std::deque<std::size_t> waiting;                // filled chunks no compression thread has taken
   std::size_t held = 0;                           // chunks between being started and being written
   std::size_t limit = 0;                          // most chunks held at once
+  std::size_t chunkSize = kCompressionChunkSize;  // archive bytes per chunk, the last one holding the rest
+  PackageCodec codec = PackageCodec::kDeflate;    // how the chunks are compressed
   bool compress = true;                           // false: the writer takes chunks uncompressed (--best)
   bool readerDone = false;                        // the reader has handed on its last chunk (or stopped)
   bool failed = false;                            // a step failed; everybody stops
@@ -75,17 +93,17 @@ struct ChunkFiller {
       ++pipeline->held;
       lock.unlock();
       current = std::make_unique<Chunk>();
-      current->bytes.resize(kCompressionChunkSize);
+      current->bytes.resize(pipeline->chunkSize);
       used = 0;
     }
-    *size = kCompressionChunkSize - used;
+    *size = pipeline->chunkSize - used;
     return current->bytes.data() + used;
   }
 
   // `size` bytes were put into the room; a full chunk goes on.
   void Took(std::size_t size) {
     used += size;
-    if (used == kCompressionChunkSize) Hand();
+    if (used == pipeline->chunkSize) Hand();
   }
 
   // Hands the chunk being filled on, full or (the archive's last) not.
@@ -200,7 +218,9 @@ void CompressChunks(Pipeline& pipeline, std::size_t chunkCount) {
     const std::uint8_t* data = chunk->bytes.data();
     const std::size_t size = chunk->bytes.size();
     std::string why;
-    const bool ok = CompressChunk(data, size, index + 1 == chunkCount, &chunk->deflate, &why);
+    const bool last = index + 1 == chunkCount;
+    const bool ok = pipeline.codec == PackageCodec::kLzma2 ? CompressLzma2Piece(data, size, last, &chunk->deflate, &why)
+                                                           : CompressChunk(data, size, last, &chunk->deflate, &why);
     chunk->adler = adler32(adler32(0, nullptr, 0), data, static_cast<uInt>(size));
     chunk->deflate.shrink_to_fit();  // the compressor sized it for the worst case
     std::vector<std::uint8_t>().swap(chunk->bytes);  // the writer needs only the compressed bytes and the size
@@ -262,17 +282,18 @@ namespace {
 struct WrittenChunks {
   std::uint64_t done = 0;                  // archive bytes taken so far
   uLong adler = 1;                         // Adler-32 of those bytes (chunks combined)
-  std::vector<std::uint32_t> chunkStarts;  // where each chunk after the first begins in the DEFLATE data
+  std::vector<std::uint64_t> chunkStarts;  // where each chunk after the first begins in the compressed data
   std::vector<std::uint8_t> whole;         // --best: the archive itself, compressed at the end
   bool written = true;                     // every write so far went through
 };
 
 // The writer: takes the chunks in archive order as they are compressed and writes them behind
-// the zlib header (with --best, gathers the archive instead). Stops when the pipeline fails.
+// the zlib header or as the LZMA2 data (with --best and DEFLATE, gathers the archive instead).
+// Stops when the pipeline fails.
 void WriteChunks(Pipeline& pipeline, std::size_t chunkCount, bool best, const PackageStreamSettings& settings,
                  PackageWriter& writer, WrittenChunks* out) {
-  out->written = writer.Write(kZlibHeader, sizeof(kZlibHeader));
-  const std::uint64_t deflateOffset = writer.offset;  // where the DEFLATE data begin in the file
+  if (pipeline.codec == PackageCodec::kDeflate) out->written = writer.Write(kZlibHeader, sizeof(kZlibHeader));
+  const std::uint64_t deflateOffset = writer.offset;  // where the compressed data begin in the file
   for (std::size_t index = 0; index < chunkCount; ++index) {
     std::unique_ptr<Chunk> chunk;
     {
@@ -290,7 +311,7 @@ void WriteChunks(Pipeline& pipeline, std::size_t chunkCount, bool best, const Pa
       out->whole.insert(out->whole.end(), chunk->bytes.begin(), chunk->bytes.end());
     } else {
       out->adler = index == 0 ? chunk->adler : adler32_combine(out->adler, chunk->adler, static_cast<z_off_t>(size));
-      if (index > 0) out->chunkStarts.push_back(static_cast<std::uint32_t>(writer.offset - deflateOffset));
+      if (index > 0) out->chunkStarts.push_back(writer.offset - deflateOffset);
       if (out->written) out->written = writer.Write(chunk->deflate.data(), chunk->deflate.size());
       if (!out->written) pipeline.Fail("cannot write the package: " + ErrorText(errno));
     }
@@ -307,6 +328,32 @@ void WriteChunks(Pipeline& pipeline, std::size_t chunkCount, bool best, const Pa
 
 // Behind the chunks: the stream's end (the Adler-32 trailer, or with --best the whole stream
 // compressed in one piece), the chunk index, and the header at the package's start.
+// The second form's end: the piece index behind the LZMA2 data, and the header at the start.
+bool WriteLzma2End(WrittenChunks& chunks, std::uint64_t archiveSize, std::uint64_t pieceSize, std::FILE* file,
+                   const PackageStreamSettings& settings, PackageWriter& writer, PackageStreamResult* result,
+                   std::string* error) {
+  const std::uint64_t dataLength = writer.offset - settings.fileOffset - kPackage2HeaderSize;
+  const std::vector<std::uint8_t> pieceIndex = PieceIndexBytes(chunks.chunkStarts, pieceSize);
+  if (dataLength + pieceIndex.size() > 0xFFFFFFFFull - kPackage2HeaderSize) {
+    *error = "the compressed package would be 4 GiB or more";
+    return false;
+  }
+  bool written = chunks.written && writer.Write(pieceIndex.data(), pieceIndex.size());
+  std::uint8_t header[kPackage2HeaderSize];
+  PutPackage2Header(header, archiveSize, dataLength, static_cast<std::uint32_t>(chunks.adler));
+  const std::uint64_t end = writer.offset;
+  writer.offset = settings.fileOffset;
+  written = written && SeekHostFile(file, settings.fileOffset) && writer.Write(header, sizeof(header)) && SeekHostFile(file, end);
+  if (!written) {
+    *error = "cannot write the package: " + ErrorText(errno);
+    return false;
+  }
+  result->archiveSize = archiveSize;
+  result->packageSize = kPackage2HeaderSize + dataLength + pieceIndex.size();
+  result->checksumWords = writer.checksumWords;
+  return true;
+}
+
 bool WriteStreamEnd(WrittenChunks& chunks, std::uint64_t archiveSize, std::FILE* file, const PackageStreamSettings& settings,
                     PackageWriter& writer, PackageStreamResult* result, std::string* error) {
   bool written = chunks.written;
@@ -324,8 +371,8 @@ bool WriteStreamEnd(WrittenChunks& chunks, std::uint64_t archiveSize, std::FILE*
     written = written && writer.Write(trailer, sizeof(trailer));
   }
   const std::uint64_t streamSize = writer.offset - settings.fileOffset - kPackageHeaderSize;
-  const std::vector<std::uint8_t> chunkIndex =
-      ChunkIndexBytes(chunks.chunkStarts, static_cast<std::uint32_t>(kCompressionChunkSize));
+  const std::vector<std::uint32_t> chunkStarts(chunks.chunkStarts.begin(), chunks.chunkStarts.end());
+  const std::vector<std::uint8_t> chunkIndex = ChunkIndexBytes(chunkStarts, static_cast<std::uint32_t>(kCompressionChunkSize));
   if (streamSize + chunkIndex.size() > 0xFFFFFFFFull - kPackageHeaderSize) {
     *error = "the compressed package would be 4 GiB or more";
     return false;
@@ -351,19 +398,30 @@ bool WriteStreamEnd(WrittenChunks& chunks, std::uint64_t archiveSize, std::FILE*
 bool WritePackageStream(const RuntimeTree& tree, std::FILE* file, const PackageStreamSettings& settings,
                         PackageStreamResult* result, std::string* error) {
   const std::uint64_t archiveSize = tree.archiveSize;
-  const std::size_t chunkCount = static_cast<std::size_t>(std::max<std::uint64_t>(1, (archiveSize + kCompressionChunkSize - 1) / kCompressionChunkSize));
-  const bool best = settings.compression.best;
+  const bool lzma = settings.compression.codec == PackageCodec::kLzma2;
+  if (lzma && !Lzma2Available()) {
+    *error = "--compression lzma needs a packer built with liblzma (the Linux build); this one has none";
+    return false;
+  }
+  const std::uint64_t chunkSize = ChunkSizeFor(settings.compression, archiveSize);
+  const std::size_t chunkCount = static_cast<std::size_t>(std::max<std::uint64_t>(1, (archiveSize + chunkSize - 1) / chunkSize));
+  // With DEFLATE, --best gathers the archive and compresses it whole at the end; LZMA2's --best
+  // is one piece, compressed as it fills.
+  const bool best = settings.compression.best && !lzma;
   unsigned threads = settings.compression.threads != 0 ? settings.compression.threads : std::max(1u, std::thread::hardware_concurrency());
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, chunkCount));
 
   Pipeline pipeline;
   pipeline.compress = !best;
-  pipeline.limit = best ? kChunksAhead : threads + kChunksAhead;
+  pipeline.codec = settings.compression.codec;
+  pipeline.chunkSize = static_cast<std::size_t>(chunkSize);
+  pipeline.limit = best ? kChunksAhead : threads + (lzma ? 1 : kChunksAhead);
   ChunkFiller filler;
   filler.pipeline = &pipeline;
   filler.chunkCount = chunkCount;
 
-  PackageWriter writer{file, settings.fileOffset + kPackageHeaderSize, settings.checksumOffset};
+  const std::uint64_t headerSize = lzma ? kPackage2HeaderSize : kPackageHeaderSize;
+  PackageWriter writer{file, settings.fileOffset + headerSize, settings.checksumOffset};
   if (!SeekHostFile(file, writer.offset)) {
     *error = "cannot write the package: the output cannot be positioned";
     return false;
@@ -389,6 +447,7 @@ bool WritePackageStream(const RuntimeTree& tree, std::FILE* file, const PackageS
              " listed";
     return false;
   }
+  if (lzma) return WriteLzma2End(chunks, archiveSize, chunkSize, file, settings, writer, result, error);
   return WriteStreamEnd(chunks, archiveSize, file, settings, writer, result, error);
 }
 

@@ -13,12 +13,13 @@
 namespace quillmar {
 namespace {
 
-// The archive's buffer; null when the memory cannot be had (a damaged rawLength may ask for up
-// to 4 GiB), which the decoding reports like the bootstrap's worker does.
-std::uint8_t* AllocateArchive(std::uint32_t size, void* context) {
+// The archive's buffer; null when the memory cannot be had (a damaged rawLength may ask for
+// more than there is), which the decoding reports like the bootstrap's worker does.
+std::uint8_t* AllocateArchive(std::uint64_t size, void* context) {
   std::vector<std::uint8_t>& archive = static_cast<SetupDecoding*>(context)->archive;
+  if (size > archive.max_size()) return nullptr;
   try {
-    archive.assign(size, 0);
+    archive.assign(static_cast<std::size_t>(size), 0);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -48,13 +49,23 @@ std::string NameRule(MemberNameVerdict verdict) {
 
 std::string Reason(const std::vector<std::uint8_t>& package, const SetupDecoding& decoded) {
   const PackageDecoding& d = decoded.decoding;
-  const std::string rawLength = "rawLength " + std::to_string(d.header.rawLength) + " bytes";
+  const bool lzma = d.codec == PackageCodec::kLzma2;
+  const std::string rawLength =
+      "rawLength " + std::to_string(lzma ? d.header2.rawLength : std::uint64_t{d.header.rawLength}) + " bytes";
   switch (d.verdict) {
     case PackageVerdict::kAccepted:
       return {};
     case PackageVerdict::kBadHeader:
-      return "its package header is refused (no \"QMBK\" magic, or fewer than 16 bytes)";
+      return "its package header is refused (no \"QMBK\" or \"QMPK\" magic, or fewer bytes than its header)";
+    case PackageVerdict::kUnsupportedFormat:
+      return "its package is of format version " + std::to_string(d.header2.version) + " with codec " +
+             std::to_string(d.header2.codec) + ", which this bootstrap does not read (it reads version " +
+             std::to_string(kPackageFormatVersion) + ", codec " + std::to_string(kPackageCodecLzma2) + ": LZMA2)";
     case PackageVerdict::kStreamOutsidePackage:
+      if (lzma) {
+        return "its dataLength " + std::to_string(d.header2.dataLength) + " does not fit the " +
+               std::to_string(package.size() - kPackage2HeaderSize) + " bytes behind the header";
+      }
       return "its compressedLength " + std::to_string(d.header.compressedLength) + " does not fit the " +
              std::to_string(package.size() - kPackageHeaderSize) + " bytes behind the header";
     case PackageVerdict::kNoArchiveMemory:
@@ -67,10 +78,13 @@ std::string Reason(const std::vector<std::uint8_t>& package, const SetupDecoding
              " asks for a preset dictionary (FDICT), which the bootstrap does not have";
     case PackageVerdict::kDamagedDeflateData:
       return "its DEFLATE data are damaged: they do not decode to " + rawLength;
+    case PackageVerdict::kDamagedLzmaData:
+      return "its LZMA2 data are damaged: they do not decode to " + rawLength;
     case PackageVerdict::kShortOfRawLength:
-      return "its DEFLATE data decode to fewer than " + rawLength;
+      return std::string(lzma ? "its LZMA2 data" : "its DEFLATE data") + " decode to fewer than " + rawLength;
     case PackageVerdict::kChecksumMismatch:
-      return "its zlib stream's Adler-32 does not match the decoded data";
+      return lzma ? "its header's Adler-32 does not match the decoded data"
+                  : "its zlib stream's Adler-32 does not match the decoded data";
     case PackageVerdict::kDamagedArchive:
       return decoded.entries.empty() ? "its archive is damaged at its first entry"
                                      : "its archive is damaged after the entry " + QuotedName(decoded.entries.back().memberName);

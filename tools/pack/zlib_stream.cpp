@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tools/pack/deflate_chunk.h"
+#include "tools/pack/lzma_piece.h"
 
 namespace quillmar {
 namespace {
@@ -37,6 +38,11 @@ unsigned ThreadCount(const CompressionSettings& settings, std::size_t chunks) {
 }  // namespace
 
 std::string ZlibStreamCompressorName(const CompressionSettings& settings) {
+  if (settings.codec == PackageCodec::kLzma2) {
+    if (settings.best) return Lzma2CompressorName() + " in one piece on one thread";
+    const unsigned threads = settings.threads != 0 ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
+    return Lzma2CompressorName() + " on up to " + std::to_string(threads) + (threads == 1 ? " thread" : " threads");
+  }
   if (settings.best) return WholeCompressorName() + " on one thread";
   const unsigned threads = settings.threads != 0 ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
   return ChunkCompressorName() + " on " + std::to_string(threads) + (threads == 1 ? " thread" : " threads");

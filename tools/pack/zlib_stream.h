@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "package/package_format.h"
+
 namespace quillmar {
 
 constexpr std::size_t kCompressionChunkSize = 1u << 20;
@@ -22,6 +24,7 @@ constexpr std::size_t kCompressionChunkSize = 1u << 20;
 struct CompressionSettings {
   bool best = false;     // one piece, one thread, the strongest setting
   unsigned threads = 0;  // threads for the chunks; 0: one per core
+  PackageCodec codec = PackageCodec::kDeflate;  // the package's form: a zlib stream or LZMA2 pieces
 };
 
 // The library, level and threads, for the summary ("libdeflate level 10 on 16 threads").
