@@ -13,7 +13,7 @@ constexpr std::uint32_t kTestMessage = 0x8011;
 // window that is gone is shown with real windows in user_interface_test_win.cpp.)
 TEST(PostToWindowOrThread, WithoutAWindowTheLoopStillEnds) {
   ThreadId self = PrepareMessageQueue();
-  std::thread worker([self] { PostToWindowOrThread(nullptr, self, kTestMessage); });
+  std::thread worker([self] { PostToWindowOrThread(WindowHandle(), self, kTestMessage); });
   PumpMessagesUntil(kTestMessage);
   worker.join();
 }
