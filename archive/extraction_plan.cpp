@@ -98,9 +98,9 @@ bool CreatePlannedDirectory(SystemPaths* paths, const PlannedEntry& entry) {
 
 namespace {
 
-// WriteToFile as a write call; `file` is the open file.
+// WriteToFile as a write call; `file` points at the open file.
 bool WriteToOpenFile(void* file, const std::uint8_t* data, std::uint32_t count, std::uint32_t* written) {
-  return WriteToFile(file, data, count, written);
+  return WriteToFile(*static_cast<const FileHandle*>(file), data, count, written);
 }
 
 }  // namespace
@@ -108,12 +108,12 @@ bool WriteToOpenFile(void* file, const std::uint8_t* data, std::uint32_t count, 
 bool WritePlannedFile(SystemPaths* paths, const PlannedEntry& entry) {
   bool parentMissing = false;
   FileHandle file = OpenListedFileForWrite(paths, entry.path, &parentMissing);
-  if (file == nullptr && parentMissing) {
+  if (!file && parentMissing) {
     MakeListedParents(paths, entry.path);
     file = OpenListedFileForWrite(paths, entry.path, &parentMissing);
   }
-  if (file == nullptr) return false;
-  bool written = WriteInChunks(entry.data, entry.size, WriteCall{WriteToOpenFile, file});
+  if (!file) return false;
+  bool written = WriteInChunks(entry.data, entry.size, WriteCall{WriteToOpenFile, &file});
   CloseFile(file);
   return written;
 }

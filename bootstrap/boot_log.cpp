@@ -13,8 +13,8 @@
 namespace quillmar {
 namespace {
 
-// The open log, or null when there is none. Set once, before the worker starts.
-LogStream g_bootLog = nullptr;
+// The open log, or empty when there is none. Set once, before the worker starts.
+LogStream g_bootLog;
 
 // The temporary directory the log was looked for in (empty: none) and the path this run took.
 WideString g_logDirectory;
@@ -52,7 +52,7 @@ void OpenBootLog() {
   // A process opens its log once; a test that runs the bootstrap again in one process gets the
   // log of the new run, as a new process would.
   CloseLogStream(g_bootLog);
-  g_bootLog = nullptr;
+  g_bootLog = LogStream();
   g_logDirectory.clear();
   WideString temp;
   if (!GetTempDirectory(&temp)) return;
@@ -75,7 +75,7 @@ void RemoveStaleBootLogs() {
 }
 
 void LogLine(const char* text) {
-  if (g_bootLog == nullptr) return;
+  if (!g_bootLog) return;
   WriteLogStreamLine(g_bootLog, text);
 }
 

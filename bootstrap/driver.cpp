@@ -28,7 +28,7 @@ void RunWorkerThread(void* argument) {
 
 // What the main thread's dead end needs before the launch; lives in RunBootstrap's frame.
 struct MainThreadEnd {
-  WindowHandle splashWindow;  // the splash while it exists; null once it is gone
+  WindowHandle splashWindow;  // the splash while it exists; empty once it is gone
 };
 
 // The main thread's dead end before the installer's launch: a heap request failed on the way
@@ -37,7 +37,7 @@ struct MainThreadEnd {
 [[noreturn]] void EndMainThreadOutOfMemory(void* raw) {
   auto* end = static_cast<MainThreadEnd*>(raw);
   WindowHandle splash = end->splashWindow;
-  end->splashWindow = nullptr;
+  end->splashWindow = WindowHandle();
   DestroyWindowHandle(splash);
   LogLine(kLogOutOfMemory);
   ShowErrorBox(BoxCaption(), UnpackFailureText());
@@ -54,7 +54,7 @@ struct MainThreadEnd {
 }  // namespace
 
 int RunBootstrap(ModuleHandle module) {
-  MainThreadEnd end{nullptr};
+  MainThreadEnd end{WindowHandle()};
   SetDefaultDeadEnd(EndHelperThreadOutOfMemory, nullptr);
   SetThreadDeadEnd(EndMainThreadOutOfMemory, &end);
   RestrictDllSearchToSystem();
@@ -74,7 +74,7 @@ int RunBootstrap(ModuleHandle module) {
   // Without a temporary directory, or when no runtime directory of this run's own can be made
   // in it, there is nowhere to unpack: the run takes the failure path.
   WideString tempDirectory;
-  HeldRuntimeDirectory runtime{WideString(), nullptr, nullptr};
+  HeldRuntimeDirectory runtime{WideString(), DirectoryLock(), DirectoryPin()};
   bool haveDirectory = GetTempDirectory(&tempDirectory) && AcquireRuntimeDirectory(tempDirectory, &runtime);
   const WideString& runtimeDirectory = runtime.path;
   WideString installerPath = runtimeDirectory + u"\\" + kInstallerFileNameWide;
@@ -89,7 +89,7 @@ int RunBootstrap(ModuleHandle module) {
   // for the system) is reported before anything is unpacked, on the launch-failure path.
   std::uint32_t obstacle = haveDirectory ? LaunchObstacle(installerPath, runtimeDirectory, commandLine) : 0;
   if (obstacle != 0) {
-    end.splashWindow = nullptr;
+    end.splashWindow = WindowHandle();
     DestroyWindowHandle(splashWindow);
     int exitCode = static_cast<int>(RefuseLaunch(obstacle));
     ReleaseRuntimeDirectory(&runtime);
@@ -102,7 +102,7 @@ int RunBootstrap(ModuleHandle module) {
     // The context lives here, on this stack, until after the join.
     WorkerContext context{module, splashWindow, progress, runtimeDirectory, succeeded, PrepareMessageQueue()};
     ThreadHandle worker = StartWorkerThread(RunWorkerThread, &context);
-    if (worker != nullptr) {
+    if (worker) {
       PumpMessagesUntil(kUnpackDoneMessage);
       JoinWorkerThread(worker);
     } else {
@@ -110,7 +110,7 @@ int RunBootstrap(ModuleHandle module) {
       LogLine(kLogWorkerNotStarted);
     }
   }
-  end.splashWindow = nullptr;
+  end.splashWindow = WindowHandle();
   DestroyWindowHandle(splashWindow);
 
   int exitCode = 1;

@@ -28,5 +28,5 @@ int main(int argc, char** argv) {
     }
     if (file >= 0) close(file);
   }
-  return quillmar::RunBootstrap(nullptr);
+  return quillmar::RunBootstrap(quillmar::ModuleHandle());
 }

@@ -4,5 +4,5 @@
 #include "bootstrap/driver.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-  return quillmar::RunBootstrap(instance);
+  return quillmar::RunBootstrap(quillmar::ModuleHandle(instance));
 }

@@ -23,10 +23,10 @@ bool IsProcessIdTreeName(const WideString& name) {
 // a link) that it did not create, which someone else may have planted there.
 bool TakeDirectory(const WideString& directory, bool elevated, HeldRuntimeDirectory* runtime) {
   DirectoryLock lock = TryLockDirectory(directory);
-  if (lock == nullptr) return false;
+  if (!lock) return false;
   RemoveTree(directory);
-  DirectoryPin pin = nullptr;
-  bool made = elevated ? (pin = MakeProtectedDirectory(directory)) != nullptr : MakeDirectory(directory);
+  DirectoryPin pin;
+  bool made = elevated ? static_cast<bool>(pin = MakeProtectedDirectory(directory)) : MakeDirectory(directory);
   if (!made) {
     ReleaseDirectoryLock(lock);
     return false;
@@ -49,7 +49,7 @@ void RemoveStaleTrees(const WideString& tempDirectory, const WideString& own) {
     WideString path = tempDirectory + name;
     if (path == own) continue;
     DirectoryLock lock = TryLockDirectory(path);
-    if (lock == nullptr) continue;
+    if (!lock) continue;
     TryRemoveTree(path);
     ReleaseDirectoryLock(lock);
   }
@@ -59,8 +59,8 @@ void RemoveStaleTrees(const WideString& tempDirectory, const WideString& own) {
 
 bool AcquireRuntimeDirectory(const WideString& tempDirectory, HeldRuntimeDirectory* runtime) {
   runtime->path.clear();
-  runtime->lock = nullptr;
-  runtime->pin = nullptr;
+  runtime->lock = DirectoryLock();
+  runtime->pin = DirectoryPin();
   bool elevated = ProcessIsElevated();
   WideString base = tempDirectory + kRuntimeDirectoryName;
   // The process-id name can be held too: by the installer of an earlier bootstrap that had this
@@ -73,20 +73,20 @@ bool AcquireRuntimeDirectory(const WideString& tempDirectory, HeldRuntimeDirecto
 }
 
 void ReleaseRuntimeDirectory(HeldRuntimeDirectory* runtime) {
-  if (runtime->lock == nullptr) return;
+  if (!runtime->lock) return;
   // The removal opens the directory for deletion, which the pin refuses to everyone, this
   // process included; the lock still keeps every other run out.
   ReleaseDirectoryPin(runtime->pin);
-  runtime->pin = nullptr;
+  runtime->pin = DirectoryPin();
   RemoveTree(runtime->path);
   ReleaseDirectoryLock(runtime->lock);
-  runtime->lock = nullptr;
+  runtime->lock = DirectoryLock();
 }
 
 void LeaveRuntimeDirectory(HeldRuntimeDirectory* runtime) {
-  if (runtime->lock == nullptr) return;
+  if (!runtime->lock) return;
   ReleaseDirectoryLock(runtime->lock);
-  runtime->lock = nullptr;
+  runtime->lock = DirectoryLock();
 }
 
 }  // namespace quillmar

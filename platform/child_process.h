@@ -15,7 +15,7 @@ struct ChildProcess {
 
 // CreateProcessW(application, writable copy of commandLine, no security attributes, no handle
 // inheritance, flags 0, the inherited environment, currentDirectory, zeroed STARTUPINFOW with
-// only cb set). When `sharedLock` is not null, the child inherits that one handle and nothing
+// only cb set). When `sharedLock` holds the mark, the child inherits that one handle and nothing
 // else, so it holds the lock for its whole life: handle inheritance TRUE, flags
 // EXTENDED_STARTUPINFO_PRESENT and a zeroed STARTUPINFOEXW whose attribute list holds only
 // PROC_THREAD_ATTRIBUTE_HANDLE_LIST with that handle. POSIX: fork and exec of `application` with

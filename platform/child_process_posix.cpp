@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/command_line.h"
+#include "platform/descriptor_handle_posix.h"
 #include "platform/fault_injection_posix.h"
 #include "platform/posix_path.h"
 
@@ -31,8 +32,8 @@ std::uint32_t WindowsErrorFor(int code) {
 bool StartChildProcess(const WideString& application, const WideString& commandLine,
                        const WideString& currentDirectory, DirectoryLock sharedLock, ChildProcess* child,
                        std::uint32_t* error) {
-  // A lock of the POSIX layer is its socket's descriptor plus one (directory_lock_posix.cpp).
-  int sharedDescriptor = sharedLock != nullptr ? static_cast<int>(reinterpret_cast<intptr_t>(sharedLock) - 1) : -1;
+  // A lock of the POSIX layer carries its socket's descriptor (directory_lock_posix.cpp).
+  int sharedDescriptor = sharedLock ? DescriptorOf(sharedLock) : -1;
   std::string program = ToNativePath(application);
   std::string directory = ToNativePath(currentDirectory);
   std::vector<std::string> arguments;

@@ -18,7 +18,7 @@ bool StartChildProcess(const WideString& application, const WideString& commandL
   DWORD flags = 0;
   // The lock goes to the child as its only inherited handle: the child then holds it as long as
   // it runs, also when this process is killed, and gets none of this process's other handles.
-  HANDLE shared = static_cast<HANDLE>(sharedLock);
+  HANDLE shared = static_cast<HANDLE>(sharedLock.value);
   std::vector<unsigned char> attributes;
   if (shared != nullptr) {
     SIZE_T size = 0;

@@ -55,4 +55,8 @@ void* RequestMemory(std::size_t size);
 // Returns memory from RequestMemory; nothing for null.
 void ReleaseMemory(void* memory);
 
+// Whether a test has the heap refuse the request RequestMemory is about to make: POSIX, the test
+// hook (fault_injection_posix.h, kHeapRequest), which counts the request; Windows, never.
+bool HeapRequestRefusedForTesting();
+
 }  // namespace quillmar

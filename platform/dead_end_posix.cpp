@@ -3,8 +3,6 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include <cstdlib>
-
 #include "platform/fault_injection_posix.h"
 
 namespace quillmar {
@@ -48,15 +46,6 @@ void EndProcess(int exitCode) {
   _exit(exitCode);
 }
 
-void* RequestMemory(std::size_t size) {
-  if (FaultInjected(FaultPoint::kHeapRequest)) ReachDeadEnd();
-  void* memory = std::malloc(size == 0 ? 1 : size);
-  if (memory == nullptr) ReachDeadEnd();
-  return memory;
-}
-
-void ReleaseMemory(void* memory) {
-  std::free(memory);
-}
+bool HeapRequestRefusedForTesting() { return FaultInjected(FaultPoint::kHeapRequest); }
 
 }  // namespace quillmar

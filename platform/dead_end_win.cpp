@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <cstdlib>
-
 namespace quillmar {
 namespace {
 
@@ -51,14 +49,6 @@ void EndProcess(int exitCode) {
   ExitProcess(static_cast<UINT>(exitCode));
 }
 
-void* RequestMemory(std::size_t size) {
-  void* memory = std::malloc(size == 0 ? 1 : size);
-  if (memory == nullptr) ReachDeadEnd();
-  return memory;
-}
-
-void ReleaseMemory(void* memory) {
-  std::free(memory);
-}
+bool HeapRequestRefusedForTesting() { return false; }
 
 }  // namespace quillmar

@@ -10,16 +10,16 @@
 
 namespace quillmar {
 
-using DirectoryLock = void*;  // null: not held
+using DirectoryLock = Handle<struct DirectoryLockKind>;  // empty: not held
 
 // Takes the mark of `directory` (an absolute path, no trailing separator; it need not exist, its
 // parent must). Windows: CreateEventW on "Global\QuillmarRuntime.<volume>.<file id>.<name>",
 // refused when the event exists already (or belongs to a more privileged holder). POSIX: bind of
-// an abstract Unix socket address made the same way. Null when another process holds it or the
+// an abstract Unix socket address made the same way. Empty when another process holds it or the
 // mark cannot be made.
 DirectoryLock TryLockDirectory(const WideString& directory);
 
-// Gives this process's hold up; a child that was handed the mark keeps it. Nothing for null.
+// Gives this process's hold up; a child that was handed the mark keeps it. Nothing for an empty lock.
 void ReleaseDirectoryLock(DirectoryLock lock);
 
 }  // namespace quillmar

@@ -9,16 +9,17 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/descriptor_handle_posix.h"
 #include "platform/posix_path.h"
 
 namespace quillmar {
 
 DirectoryLock TryLockDirectory(const WideString& directory) {
   size_t cut = directory.find_last_of(u"\\/");
-  if (cut == WideString::npos || cut + 1 >= directory.size()) return nullptr;
+  if (cut == WideString::npos || cut + 1 >= directory.size()) return {};
   std::string parent = ToNativePath(directory.substr(0, cut));
   struct stat identity;
-  if (stat(parent.empty() ? "/" : parent.c_str(), &identity) != 0) return nullptr;
+  if (stat(parent.empty() ? "/" : parent.c_str(), &identity) != 0) return {};
 
   // An abstract address (first byte NUL) lives in no file system and is freed with the last
   // descriptor bound to it.
@@ -27,20 +28,19 @@ DirectoryLock TryLockDirectory(const WideString& directory) {
   int length = std::snprintf(address.sun_path + 1, sizeof(address.sun_path) - 1, "quillmar-runtime/%lx/%lx/%s",
                              static_cast<unsigned long>(identity.st_dev), static_cast<unsigned long>(identity.st_ino),
                              WideToUtf8(directory.substr(cut + 1)).c_str());
-  if (length < 0 || static_cast<size_t>(length) >= sizeof(address.sun_path) - 1) return nullptr;
+  if (length < 0 || static_cast<size_t>(length) >= sizeof(address.sun_path) - 1) return {};
   int descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (descriptor < 0) return nullptr;
+  if (descriptor < 0) return {};
   socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + static_cast<size_t>(length));
   if (bind(descriptor, reinterpret_cast<const sockaddr*>(&address), size) != 0) {
     close(descriptor);
-    return nullptr;
+    return {};
   }
-  // The descriptor plus one, so descriptor 0 is not mistaken for null.
-  return reinterpret_cast<DirectoryLock>(static_cast<intptr_t>(descriptor) + 1);
+  return HandleOfDescriptor<DirectoryLock>(descriptor);
 }
 
 void ReleaseDirectoryLock(DirectoryLock lock) {
-  if (lock != nullptr) close(static_cast<int>(reinterpret_cast<intptr_t>(lock) - 1));
+  if (lock) close(DescriptorOf(lock));
 }
 
 }  // namespace quillmar

@@ -14,7 +14,7 @@ namespace quillmar {
 // CreateDirectoryW(path, no security attributes); POSIX mkdir 0777. True when it was created.
 bool MakeDirectory(const WideString& path);
 
-using DirectoryPin = void*;  // a directory held open so that it cannot be renamed or replaced; null: none
+using DirectoryPin = Handle<struct DirectoryPinKind>;  // a directory held open so that it cannot be renamed or replaced; empty: none
 
 // Creates the directory so that only administrators and the system can enter it, and keeps it
 // open, so that nobody can move it away and put something else (a link, say) in its place while
@@ -22,10 +22,10 @@ using DirectoryPin = void*;  // a directory held open so that it cannot be renam
 // parent, with the protected DACL "D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)" (no inherited entries;
 // everything made inside inherits the two), shared for reading and writing but not for deletion,
 // which a rename needs. Creation and opening are one step, so the handle is the directory that
-// was made. POSIX: mkdir 0700 and an open descriptor. Null when it was not created.
+// was made. POSIX: mkdir 0700 and an open descriptor. Empty when it was not created.
 DirectoryPin MakeProtectedDirectory(const WideString& path);
 
-// Lets the directory go (closes the handle); nothing for null.
+// Lets the directory go (closes the handle); nothing for an empty pin.
 void ReleaseDirectoryPin(DirectoryPin pin);
 
 // Whether `path` names an existing directory (GetFileAttributesW; POSIX stat).
@@ -56,7 +56,7 @@ bool DeleteFileAt(const WideString& path);
 // link goes, its target stays, as with a junction).
 bool RemoveDirectoryAt(const WideString& path);
 
-using FileHandle = void*;  // an open file; null stands for "could not be opened"
+using FileHandle = Handle<struct FileKind>;  // an open file; empty stands for "could not be opened"
 
 // Paths in the form the system takes them (Windows: ToSystemPath, a long path in the "\\?\"
 // form; POSIX: UTF-8 with '/'), made ahead of their use. Adding a path requests memory; every
@@ -78,7 +78,7 @@ std::size_t AddSystemPath(SystemPaths* paths, const WideString& path);
 // CreateFileW(path, GENERIC_WRITE, share 0, no security, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, no
 // template): an existing file is replaced. POSIX: open(O_WRONLY | O_CREAT | O_EXCL, 0777), and
 // for a name that exists, open(O_WRONLY | O_TRUNC) unless the file is read-only, which
-// CREATE_ALWAYS refuses to replace. Null on failure, with `*parentMissing` telling whether it
+// CREATE_ALWAYS refuses to replace. Empty on failure, with `*parentMissing` telling whether it
 // failed because a directory on the way is missing (ERROR_PATH_NOT_FOUND; POSIX ENOENT).
 FileHandle OpenListedFileForWrite(SystemPaths* paths, std::size_t index, bool* parentMissing);
 

@@ -9,9 +9,12 @@
 #include <cstring>
 #include <string>
 
+#include "platform/descriptor_handle_posix.h"
 #include "platform/directory_prefixes.h"
 #include "platform/fault_injection_posix.h"
 #include "platform/posix_path.h"
+// SystemPaths, over the form that posix_path.h names.
+#include "platform/system_path_list.h"
 
 namespace quillmar {
 
@@ -21,20 +24,19 @@ bool MakeDirectory(const WideString& path) {
 }
 
 DirectoryPin MakeProtectedDirectory(const WideString& path) {
-  if (FaultInjected(FaultPoint::kMakeDirectory)) return nullptr;
+  if (FaultInjected(FaultPoint::kMakeDirectory)) return {};
   std::string native = ToNativePath(path);
-  if (mkdir(native.c_str(), 0700) != 0) return nullptr;
+  if (mkdir(native.c_str(), 0700) != 0) return {};
   int descriptor = open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (descriptor < 0) {
     rmdir(native.c_str());
-    return nullptr;
+    return {};
   }
-  // The descriptor plus one, so descriptor 0 is not mistaken for null.
-  return reinterpret_cast<DirectoryPin>(static_cast<intptr_t>(descriptor) + 1);
+  return HandleOfDescriptor<DirectoryPin>(descriptor);
 }
 
 void ReleaseDirectoryPin(DirectoryPin pin) {
-  if (pin != nullptr) close(static_cast<int>(reinterpret_cast<intptr_t>(pin) - 1));
+  if (pin) close(DescriptorOf(pin));
 }
 
 bool IsDirectory(const WideString& path) {
@@ -95,35 +97,9 @@ bool RemoveDirectoryAt(const WideString& path) {
   return rmdir(native.c_str()) == 0;
 }
 
-struct SystemPaths {
-  std::string text;             // every path, each ended by a NUL
-};
-
-namespace {
-
-char* ListedPath(SystemPaths* paths, std::size_t index) { return &paths->text[index]; }
-
-FileHandle HandleOf(int fd) {
-  // The handle carries the descriptor plus one, so descriptor 0 is not mistaken for null.
-  return reinterpret_cast<FileHandle>(static_cast<intptr_t>(fd) + 1);
-}
-
-}  // namespace
-
-SystemPaths* CreateSystemPaths() { return new SystemPaths; }
-
-void DestroySystemPaths(SystemPaths* paths) { delete paths; }
-
-std::size_t AddSystemPath(SystemPaths* paths, const WideString& path) {
-  const std::size_t start = paths->text.size();
-  paths->text += ToNativePath(path);
-  paths->text += '\0';
-  return start;
-}
-
 FileHandle OpenListedFileForWrite(SystemPaths* paths, std::size_t index, bool* parentMissing) {
   *parentMissing = false;
-  if (FaultInjected(FaultPoint::kOpenFile)) return nullptr;
+  if (FaultInjected(FaultPoint::kOpenFile)) return {};
   const char* native = ListedPath(paths, index);
   // Any file may be started on Windows; here the execute bits (less the umask) stand for that.
   // A new name takes one call; only a name that exists is looked at first.
@@ -131,14 +107,14 @@ FileHandle OpenListedFileForWrite(SystemPaths* paths, std::size_t index, bool* p
   if (fd < 0 && errno == EEXIST) {
     struct stat info;
     // Like CREATE_ALWAYS, refuse to replace a read-only file.
-    if (stat(native, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) return nullptr;
+    if (stat(native, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) return {};
     fd = open(native, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0777);
   }
   if (fd < 0) {
     *parentMissing = errno == ENOENT;
-    return nullptr;
+    return {};
   }
-  return HandleOf(fd);
+  return HandleOfDescriptor<FileHandle>(fd);
 }
 
 bool MakeListedDirectory(SystemPaths* paths, std::size_t index, bool* parentMissing) {
@@ -167,7 +143,7 @@ void MakeListedParents(SystemPaths* paths, std::size_t index) {
 bool WriteToFile(FileHandle file, const std::uint8_t* data, std::uint32_t count, std::uint32_t* written) {
   *written = 0;
   if (FaultInjected(FaultPoint::kWrite)) return false;
-  int fd = static_cast<int>(reinterpret_cast<intptr_t>(file) - 1);
+  int fd = DescriptorOf(file);
   ssize_t done;
   do {
     done = write(fd, data, count);
@@ -178,7 +154,7 @@ bool WriteToFile(FileHandle file, const std::uint8_t* data, std::uint32_t count,
 }
 
 void CloseFile(FileHandle file) {
-  close(static_cast<int>(reinterpret_cast<intptr_t>(file) - 1));
+  close(DescriptorOf(file));
 }
 
 }  // namespace quillmar

@@ -8,6 +8,8 @@
 
 #include "platform/directory_prefixes.h"
 #include "platform/system_path_win.h"
+// SystemPaths, over the form that system_path_win.h names.
+#include "platform/system_path_list.h"
 
 namespace quillmar {
 
@@ -17,15 +19,15 @@ bool MakeDirectory(const WideString& path) {
 
 DirectoryPin MakeProtectedDirectory(const WideString& path) {
   size_t cut = path.find_last_of(u"\\/");
-  if (cut == WideString::npos || cut + 1 >= path.size()) return nullptr;
+  if (cut == WideString::npos || cut + 1 >= path.size()) return {};
   WideString parent = path.substr(0, cut);
   if (parent.size() == 2 && parent[1] == u':') parent += u'\\';
   WideString leaf = path.substr(cut + 1);
-  if (leaf.size() * sizeof(wchar_t) > 0xFFFF) return nullptr;
+  if (leaf.size() * sizeof(wchar_t) > 0xFFFF) return {};
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)", SDDL_REVISION_1,
                                                             &descriptor, nullptr)) {
-    return nullptr;
+    return {};
   }
   HANDLE folder = CreateFileW(ToSystemPath(parent).c_str(), FILE_ADD_SUBDIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -47,11 +49,11 @@ DirectoryPin MakeProtectedDirectory(const WideString& path) {
     CloseHandle(folder);
   }
   LocalFree(descriptor);
-  return directory;
+  return DirectoryPin(directory);
 }
 
 void ReleaseDirectoryPin(DirectoryPin pin) {
-  if (pin != nullptr) CloseHandle(static_cast<HANDLE>(pin));
+  if (pin) CloseHandle(static_cast<HANDLE>(pin.value));
 }
 
 bool IsDirectory(const WideString& path) {
@@ -87,32 +89,11 @@ bool RemoveDirectoryAt(const WideString& path) {
   return RemoveDirectoryW(ToSystemPath(path).c_str()) != 0;
 }
 
-struct SystemPaths {
-  std::wstring text;            // every path, each ended by a NUL
-};
-
-namespace {
-
-wchar_t* ListedPath(SystemPaths* paths, std::size_t index) { return &paths->text[index]; }
-
-}  // namespace
-
-SystemPaths* CreateSystemPaths() { return new SystemPaths; }
-
-void DestroySystemPaths(SystemPaths* paths) { delete paths; }
-
-std::size_t AddSystemPath(SystemPaths* paths, const WideString& path) {
-  const std::size_t start = paths->text.size();
-  paths->text += ToSystemPath(path);
-  paths->text += L'\0';
-  return start;
-}
-
 FileHandle OpenListedFileForWrite(SystemPaths* paths, std::size_t index, bool* parentMissing) {
   HANDLE file = CreateFileW(ListedPath(paths, index), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                             nullptr);
   *parentMissing = file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND;
-  return file == INVALID_HANDLE_VALUE ? nullptr : file;
+  return file == INVALID_HANDLE_VALUE ? FileHandle() : FileHandle(file);
 }
 
 bool MakeListedDirectory(SystemPaths* paths, std::size_t index, bool* parentMissing) {
@@ -140,13 +121,13 @@ void MakeListedParents(SystemPaths* paths, std::size_t index) {
 
 bool WriteToFile(FileHandle file, const std::uint8_t* data, std::uint32_t count, std::uint32_t* written) {
   DWORD done = 0;
-  BOOL ok = WriteFile(static_cast<HANDLE>(file), data, count, &done, nullptr);
+  BOOL ok = WriteFile(static_cast<HANDLE>(file.value), data, count, &done, nullptr);
   *written = done;
   return ok != 0;
 }
 
 void CloseFile(FileHandle file) {
-  CloseHandle(static_cast<HANDLE>(file));
+  CloseHandle(static_cast<HANDLE>(file.value));
 }
 
 }  // namespace quillmar

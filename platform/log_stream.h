@@ -9,7 +9,7 @@
 
 namespace quillmar {
 
-using LogStream = void*;  // the open log file; null when not open
+using LogStream = Handle<struct LogStreamKind>;  // the open log file; empty when not open
 
 enum class LogOpenResult {
   kOpened,   // this run writes the file
@@ -36,7 +36,7 @@ LogOpenResult OpenLogStream(const WideString& path, bool (*isEarlierLog)(const s
 // very file examined, is unlinked). True when it was removed.
 bool RemoveEarlierLog(const WideString& path, bool (*isEarlierLog)(const std::string& content));
 
-// Closes the log file; nothing for null.
+// Closes the log file; nothing when it is not open.
 void CloseLogStream(LogStream stream);
 
 // Writes `text` and CR LF at once (Windows: WriteFile; POSIX: write); nothing is buffered, so

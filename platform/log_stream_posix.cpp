@@ -9,14 +9,11 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/descriptor_handle_posix.h"
 #include "platform/posix_path.h"
 
 namespace quillmar {
 namespace {
-
-LogStream StreamOf(int descriptor) {
-  return reinterpret_cast<LogStream>(static_cast<intptr_t>(descriptor) + 1);
-}
 
 bool HoldsEarlierLog(int descriptor, bool (*isEarlierLog)(const std::string&)) {
   struct stat info;
@@ -47,7 +44,7 @@ LogOpenResult OpenLogStream(const WideString& path, bool (*isEarlierLog)(const s
       close(descriptor);  // another run opened the new file first and writes it
       return LogOpenResult::kHeld;
     }
-    *stream = StreamOf(descriptor);
+    *stream = HandleOfDescriptor<LogStream>(descriptor);
     return LogOpenResult::kOpened;
   }
   if (errno != EEXIST) return LogOpenResult::kRefused;
@@ -62,7 +59,7 @@ LogOpenResult OpenLogStream(const WideString& path, bool (*isEarlierLog)(const s
     close(descriptor);
     return LogOpenResult::kRefused;
   }
-  *stream = StreamOf(descriptor);
+  *stream = HandleOfDescriptor<LogStream>(descriptor);
   return LogOpenResult::kOpened;
 }
 
@@ -83,7 +80,7 @@ bool RemoveEarlierLog(const WideString& path, bool (*isEarlierLog)(const std::st
 }
 
 void CloseLogStream(LogStream stream) {
-  if (stream != nullptr) close(static_cast<int>(reinterpret_cast<intptr_t>(stream) - 1));
+  if (stream) close(DescriptorOf(stream));
 }
 
 void WriteLogStreamLine(LogStream stream, const char* text) {
@@ -94,12 +91,12 @@ void WriteLogStreamLine(LogStream stream, const char* text) {
   clock_gettime(CLOCK_REALTIME, &now);
   char stamp[32];
   int stampLength = std::snprintf(stamp, sizeof(stamp), "%lld.%06ld ", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000);
-  ssize_t ignoredStamp = write(static_cast<int>(reinterpret_cast<intptr_t>(stream) - 1), stamp, stampLength);
+  ssize_t ignoredStamp = write(DescriptorOf(stream), stamp, stampLength);
   (void)ignoredStamp;
 #endif
   LogLineBytes line;
   ComposeLogLine(text, &line);
-  int descriptor = static_cast<int>(reinterpret_cast<intptr_t>(stream) - 1);
+  int descriptor = DescriptorOf(stream);
   for (int part = 0; part < line.partCount; ++part) {
     ssize_t ignored = write(descriptor, line.parts[part].data, line.parts[part].size);
     (void)ignored;

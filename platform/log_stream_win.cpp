@@ -31,7 +31,7 @@ LogOpenResult OpenLogStream(const WideString& path, bool (*isEarlierLog)(const s
   HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file != INVALID_HANDLE_VALUE) {
-    *stream = file;
+    *stream = LogStream(file);
     return LogOpenResult::kOpened;
   }
   DWORD error = GetLastError();
@@ -46,7 +46,7 @@ LogOpenResult OpenLogStream(const WideString& path, bool (*isEarlierLog)(const s
     CloseHandle(file);
     return LogOpenResult::kRefused;
   }
-  *stream = file;
+  *stream = LogStream(file);
   return LogOpenResult::kOpened;
 }
 
@@ -66,7 +66,7 @@ bool RemoveEarlierLog(const WideString& path, bool (*isEarlierLog)(const std::st
 }
 
 void CloseLogStream(LogStream stream) {
-  if (stream != nullptr) CloseHandle(static_cast<HANDLE>(stream));
+  if (stream) CloseHandle(static_cast<HANDLE>(stream.value));
 }
 
 void WriteLogStreamLine(LogStream stream, const char* text) {
@@ -81,13 +81,13 @@ void WriteLogStreamLine(LogStream stream, const char* text) {
   int stampLength = wsprintfA(stamp, "%lu.%06lu ", static_cast<unsigned long>(micros / 1000000),
                               static_cast<unsigned long>(micros % 1000000));
   DWORD stampWritten = 0;
-  WriteFile(static_cast<HANDLE>(stream), stamp, static_cast<DWORD>(stampLength), &stampWritten, nullptr);
+  WriteFile(static_cast<HANDLE>(stream.value), stamp, static_cast<DWORD>(stampLength), &stampWritten, nullptr);
 #endif
   LogLineBytes line;
   ComposeLogLine(text, &line);
   for (int part = 0; part < line.partCount; ++part) {
     DWORD written = 0;
-    WriteFile(static_cast<HANDLE>(stream), line.parts[part].data, static_cast<DWORD>(line.parts[part].size), &written,
+    WriteFile(static_cast<HANDLE>(stream.value), line.parts[part].data, static_cast<DWORD>(line.parts[part].size), &written,
               nullptr);
   }
 }

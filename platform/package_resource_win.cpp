@@ -5,7 +5,7 @@
 namespace quillmar {
 
 bool FindDataResource(ModuleHandle module, int id, ResourceBytes* out) {
-  HMODULE handle = static_cast<HMODULE>(module);
+  HMODULE handle = static_cast<HMODULE>(module.value);
   HRSRC info = FindResourceW(handle, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
   if (info == nullptr) return false;
   HGLOBAL loaded = LoadResource(handle, info);

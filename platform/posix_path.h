@@ -21,6 +21,11 @@ std::string ToNativePath(const WideString& path);
 // when it does not fit.
 bool ToNativePathInto(const WideString& path, char* out, std::size_t capacity);
 
+// The unit of the native form, and the form under the name that the layer's shared code uses
+// (system_path_list.h).
+using SystemPathUnit = char;
+inline std::string SystemPathForm(const WideString& path) { return ToNativePath(path); }
+
 // A native path as the layer's callers see it: UTF-16 with '\' separators.
 WideString FromNativePath(const std::string& path);
 

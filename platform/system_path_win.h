@@ -17,4 +17,9 @@ std::wstring ToSystemPath(const WideString& path);
 // when it does not fit.
 bool ToSystemPathInto(const WideString& path, wchar_t* out, std::size_t capacity);
 
+// The unit of that form, and the form under the name that the layer's shared code uses
+// (system_path_list.h).
+using SystemPathUnit = wchar_t;
+inline std::wstring SystemPathForm(const WideString& path) { return ToSystemPath(path); }
+
 }  // namespace quillmar

@@ -34,7 +34,7 @@ std::uint32_t StartCrew(ThreadCrew* crew, std::uint32_t wanted, void (*entry)(vo
   SetThreadDeadEnd(StopCrewAtDeadEnd, &start);
   while (crew->started < wanted) {
     ThreadHandle thread = StartWorkerThread(entry, argument);
-    if (thread == nullptr) break;
+    if (!thread) break;
     crew->threads[crew->started++] = thread;
   }
   SetThreadDeadEnd(start.outer, start.outerArgument);

@@ -26,11 +26,11 @@ ThreadId PrepareMessageQueue();
 // not dispatched), or GetMessageW returns 0 or fails.
 void PumpMessagesUntil(std::uint32_t stopMessage);
 
-// PostMessageW(window, message, 0, 0). When the window is null or the post fails (the window
+// PostMessageW(window, message, 0, 0). When the window is empty or the post fails (the window
 // does not exist), PostThreadMessageW(fallbackThread, message, 0, 0), so a loop still wakes.
 void PostToWindowOrThread(WindowHandle window, ThreadId fallbackThread, std::uint32_t message);
 
-// DestroyWindow; nothing when the handle is null.
+// DestroyWindow; nothing when the handle is empty.
 void DestroyWindowHandle(WindowHandle window);
 
 // MessageBoxW(no owner, text, caption, MB_ICONERROR): waits until the user closes it. Both

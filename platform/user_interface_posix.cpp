@@ -123,7 +123,7 @@ void PostToWindowOrThread(WindowHandle, ThreadId, std::uint32_t message) {
 }
 
 void DestroyWindowHandle(WindowHandle window) {
-  if (window != nullptr) Journal("splash destroyed");
+  if (window) Journal("splash destroyed");
 }
 
 void ShowErrorBox(const char16_t* caption, const char16_t* text) {

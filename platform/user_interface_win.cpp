@@ -41,12 +41,12 @@ void PumpMessagesUntil(std::uint32_t stopMessage) {
 }
 
 void PostToWindowOrThread(WindowHandle window, ThreadId fallbackThread, std::uint32_t message) {
-  if (window != nullptr && PostMessageW(static_cast<HWND>(window), message, 0, 0) != 0) return;
+  if (window && PostMessageW(static_cast<HWND>(window.value), message, 0, 0) != 0) return;
   PostThreadMessageW(fallbackThread, message, 0, 0);
 }
 
 void DestroyWindowHandle(WindowHandle window) {
-  if (window != nullptr) DestroyWindow(static_cast<HWND>(window));
+  if (window) DestroyWindow(static_cast<HWND>(window.value));
 }
 
 void ShowErrorBox(const char16_t* caption, const char16_t* text) {

@@ -1,9 +1,11 @@
 // The one worker thread of a run: started once, joined once.
 #pragma once
 
+#include "platform/handle.h"
+
 namespace quillmar {
 
-using ThreadHandle = void*;  // null when the thread could not be started
+using ThreadHandle = Handle<struct ThreadKind>;  // empty when the thread could not be started
 
 // Windows: _beginthreadex (default security, default stack, runs at once). POSIX: pthread_create.
 // The thread runs entry(argument) and ends with exit value 0.

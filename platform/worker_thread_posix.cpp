@@ -22,17 +22,17 @@ void* RunThread(void* raw) {
 }  // namespace
 
 ThreadHandle StartWorkerThread(void (*entry)(void* argument), void* argument) {
-  if (FaultInjected(FaultPoint::kStartThread)) return nullptr;
+  if (FaultInjected(FaultPoint::kStartThread)) return {};
   auto* start = new ThreadStart{entry, argument, {}};
   if (pthread_create(&start->thread, nullptr, RunThread, start) != 0) {
     delete start;
-    return nullptr;
+    return {};
   }
-  return start;
+  return ThreadHandle(start);
 }
 
 void JoinWorkerThread(ThreadHandle thread) {
-  auto* start = static_cast<ThreadStart*>(thread);
+  auto* start = static_cast<ThreadStart*>(thread.value);
   pthread_join(start->thread, nullptr);
   delete start;
 }

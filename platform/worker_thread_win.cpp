@@ -25,14 +25,14 @@ ThreadHandle StartWorkerThread(void (*entry)(void* argument), void* argument) {
   uintptr_t thread = _beginthreadex(nullptr, 0, RunThread, start, 0, nullptr);
   if (thread == 0) {
     delete start;
-    return nullptr;
+    return {};
   }
-  return reinterpret_cast<ThreadHandle>(thread);
+  return ThreadHandle(reinterpret_cast<void*>(thread));
 }
 
 void JoinWorkerThread(ThreadHandle thread) {
-  WaitForSingleObject(static_cast<HANDLE>(thread), INFINITE);
-  CloseHandle(static_cast<HANDLE>(thread));
+  WaitForSingleObject(static_cast<HANDLE>(thread.value), INFINITE);
+  CloseHandle(static_cast<HANDLE>(thread.value));
 }
 
 }  // namespace quillmar

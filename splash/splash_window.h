@@ -15,7 +15,7 @@ std::int32_t ReadSplashProgress(const std::atomic<std::int32_t>* progress);
 // Registers the splash class, creates the window centred on the primary screen, visible, and
 // paints it once before returning. The window paints the value `progress` points at (the
 // driver's progress value, which outlives the window; null paints 0 %); it keeps that pointer
-// with its icon and fonts in data of its own, so nothing of it is process-wide. Null when the
+// with its icon and fonts in data of its own, so nothing of it is process-wide. Empty when the
 // window could not be created, and in an unattended run (UserInterfaceSuppressed), which has
 // no splash. The title, the status line and the fonts' face are the run's texts
 // (texts/user_texts.h). The host build has no window system: its splash is headless and

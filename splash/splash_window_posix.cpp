@@ -7,9 +7,9 @@ namespace quillmar {
 WindowHandle CreateSplashWindow(ModuleHandle, const std::atomic<std::int32_t>*) {
   // Headless: a handle that stands for the window in the worker's completion post.
   // An unattended run has no splash at all.
-  if (UserInterfaceSuppressed()) return nullptr;
+  if (UserInterfaceSuppressed()) return {};
   static int splash;
-  return &splash;
+  return WindowHandle(&splash);
 }
 
 }  // namespace quillmar

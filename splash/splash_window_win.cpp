@@ -197,8 +197,8 @@ void PaintSplash(HDC dc, const SplashLayout& layout, const SplashResources& reso
 }
 
 WindowHandle CreateSplashWindow(ModuleHandle module, const std::atomic<std::int32_t>* progress) {
-  if (UserInterfaceSuppressed()) return nullptr;
-  HINSTANCE instance = static_cast<HINSTANCE>(module);
+  if (UserInterfaceSuppressed()) return {};
+  HINSTANCE instance = static_cast<HINSTANCE>(module.value);
   WNDCLASSEXW windowClass = {};
   windowClass.cbSize = sizeof(windowClass);
   windowClass.style = 0;
@@ -215,7 +215,7 @@ WindowHandle CreateSplashWindow(ModuleHandle module, const std::atomic<std::int3
                                 origin.x, origin.y, kSplashWidth, kSplashHeight, nullptr, nullptr, instance,
                                 const_cast<std::atomic<std::int32_t>*>(progress));
   if (window != nullptr) UpdateWindow(window);
-  return window;
+  return WindowHandle(window);
 }
 
 }  // namespace quillmar

@@ -48,9 +48,7 @@ using test::ReadFile;
 class DriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quillmar-driver-XXXXXX";
-    temp_ = mkdtemp(pattern);
-    setenv("TMPDIR", temp_.c_str(), 1);
+    temp_ = test::MakeRunTemp("driver");
     DisarmAllFaults();
     SetElevatedForTesting(false);
     unsetenv("QUILLMAR_TEST_SLEEP_MS");
@@ -64,8 +62,7 @@ class DriverTest : public ::testing::Test {
     SetDataResourceForTesting(kPackageResourceId, nullptr, 0, false);
     DisarmAllFaults();
     SetElevatedForTesting(false);
-    fs::remove_all(temp_);
-    fs::remove(temp_.string() + ".record");
+    test::RemoveRunTemp(temp_);
   }
 
   void Embed(const std::vector<std::uint8_t>& package) {
@@ -192,7 +189,7 @@ TEST_F(DriverTest, TreeInUseByAnotherRunIsLeftAloneAndTheProcessIdNameIsUsed) {
   fs::create_directories(temp_ / "QuillmarInstaller_Runtime");
   std::ofstream(temp_ / "QuillmarInstaller_Runtime" / "theirs.txt") << "another run's file";
   DirectoryLock theirs = TryLockDirectory(FromNativePath(temp_.string() + "/QuillmarInstaller_Runtime"));
-  ASSERT_NE(theirs, nullptr);
+  ASSERT_TRUE(theirs);
   Embed(InstallerPackage(0));
   EXPECT_EQ(Run(), 0);
   std::string expected = "cwd " + temp_.string() + "/QuillmarInstaller_Runtime_" + std::to_string(getpid()) + "\n";
@@ -402,7 +399,7 @@ TEST_F(DriverTest, StaleProcessIdTreesGoUnlessAProcessHoldsThem) {
   fs::create_directories(temp_ / "QuillmarInstaller_Runtime_77");
   std::ofstream(temp_ / "QuillmarInstaller_Runtime_77" / "running.txt") << "an installer still runs here";
   DirectoryLock held = TryLockDirectory(FromNativePath(temp_.string() + "/QuillmarInstaller_Runtime_77"));
-  ASSERT_NE(held, nullptr);
+  ASSERT_TRUE(held);
   for (const char* other : {"QuillmarInstaller_Runtime_", "QuillmarInstaller_Runtime_12x", "QuillmarInstaller_Runtime_old",
                             "quillmarinstaller_runtime_5"}) {
     fs::create_directory(temp_ / other);
@@ -476,11 +473,11 @@ TEST_F(DriverTest, InstallerKeepsTheTreeInUseAfterItsBootstrapWasKilled) {
   for (int i = 0; i < 1000 && !fs::exists(done); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(fs::exists(done));
   WideString base = FromNativePath(temp_.string() + "/QuillmarInstaller_Runtime");
-  DirectoryLock free = nullptr;
-  for (int i = 0; i < 500 && (free = TryLockDirectory(base)) == nullptr; ++i) {
+  DirectoryLock free;
+  for (int i = 0; i < 500 && !(free = TryLockDirectory(base)); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  ASSERT_NE(free, nullptr) << "the lock outlived the installer";
+  ASSERT_TRUE(free) << "the lock outlived the installer";
   ReleaseDirectoryLock(free);
   Embed(InstallerPackage(0));
   EXPECT_EQ(Run(), 0);

@@ -39,9 +39,7 @@ using test::ReadFile;
 class PublisherFaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quillmar-face-XXXXXX";
-    temp_ = mkdtemp(pattern);
-    setenv("TMPDIR", temp_.c_str(), 1);
+    temp_ = test::MakeRunTemp("face");
     unsetenv("QUILLMAR_SETUP_PATH");
     unsetenv("QUILLMAR_CALLER_DIRECTORY");
     Arguments({});
@@ -54,8 +52,7 @@ class PublisherFaceTest : public ::testing::Test {
     SetUserInterfaceLanguageForTesting(0x0804);
     AllowUserInterfaceForTesting();
     UseUserTexts(DefaultUserTexts());
-    fs::remove_all(temp_);
-    fs::remove(temp_.string() + ".record");
+    test::RemoveRunTemp(temp_);
   }
 
   // The setup's own arguments after its program name.

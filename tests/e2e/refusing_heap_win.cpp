@@ -1,14 +1,13 @@
 // The heap of a test stub whose worker thread is refused one heap request: with
 // QUILLMAR_TEST_REFUSE_WORKER_REQUEST=N in its environment, the Nth request made on a thread
 // other than the first one reaches that thread's dead end, as a real refusal would. Everything
-// else is the bootstrap's own heap (dead_end.h). Test stub only; never in the product.
+// else is the bootstrap's own heap: the same forms of operator new and delete
+// (allocation_forms.h) over RequestMemory (dead_end.h). Test stub only; never in the product.
 #include <windows.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
 
-#include "platform/dead_end.h"
+#include "platform/allocation_forms.h"
 
 namespace {
 
@@ -29,23 +28,11 @@ long RefusedRequest() {
   return refused;
 }
 
-void* Request(std::size_t size) {
-  if (GetCurrentThreadId() != g_firstThread && g_workerRequests.fetch_add(1) + 1 == RefusedRequest()) {
-    quillmar::ReachDeadEnd();
-  }
-  return quillmar::RequestMemory(size);
-}
-
 }  // namespace
 
-void* operator new(std::size_t size) { return Request(size); }
-void* operator new[](std::size_t size) { return Request(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size == 0 ? 1 : size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size == 0 ? 1 : size); }
-
-void operator delete(void* memory) noexcept { quillmar::ReleaseMemory(memory); }
-void operator delete[](void* memory) noexcept { quillmar::ReleaseMemory(memory); }
-void operator delete(void* memory, std::size_t) noexcept { quillmar::ReleaseMemory(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { quillmar::ReleaseMemory(memory); }
-void operator delete(void* memory, const std::nothrow_t&) noexcept { quillmar::ReleaseMemory(memory); }
-void operator delete[](void* memory, const std::nothrow_t&) noexcept { quillmar::ReleaseMemory(memory); }
+void* quillmar::ProgramHeapRequest(std::size_t size) {
+  if (GetCurrentThreadId() != g_firstThread && g_workerRequests.fetch_add(1) + 1 == RefusedRequest()) {
+    ReachDeadEnd();
+  }
+  return RequestMemory(size);
+}

@@ -3,9 +3,6 @@
 // where a test can give the bootstrap any package resource.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,6 +14,7 @@
 #include "platform/resource_table_posix.h"
 #include "platform/user_interface.h"
 #include "tests/archive/ustar_writer.h"
+#include "tests/bootstrap/host_run.h"
 #include "tests/bootstrap/test_package.h"
 #include "tests/packer/damaged_packages.h"
 #include "tools/cli/pack_command.h"
@@ -39,16 +37,14 @@ std::string LogFor(RefusalStep step) {
 class VerifyAgreementTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quillmar-agreement-XXXXXX";
-    temp_ = mkdtemp(pattern);
-    setenv("TMPDIR", temp_.c_str(), 1);
+    temp_ = test::MakeRunTemp("agreement");
     char program[] = "bootstrap";
     char* argv[] = {program, nullptr};
     SetPosixArguments(1, argv);
   }
   void TearDown() override {
     SetDataResourceForTesting(kPackageResourceId, nullptr, 0, false);
-    std::filesystem::remove_all(temp_);
+    test::RemoveRunTemp(temp_);
   }
   std::filesystem::path temp_;
 };
@@ -67,7 +63,7 @@ TEST_P(VerifyAgreementTable, WorkerStopsWhereThePackerSaysItWould) {
 
   SetDataResourceForTesting(kPackageResourceId, c.bytes.data(), static_cast<std::uint32_t>(c.bytes.size()), true);
   ::testing::internal::CaptureStderr();
-  const int code = RunBootstrap(nullptr);
+  const int code = RunBootstrap(ModuleHandle());
   ::testing::internal::GetCapturedStderr();
   std::ifstream in(temp_ / "quillmar_bootstrap.log", std::ios::binary);
   std::stringstream log;
@@ -91,8 +87,8 @@ TEST_F(VerifyAgreementTest, ArchiveRefusedLateWritesNothing) {
   SetDataResourceForTesting(kPackageResourceId, package.data(), static_cast<std::uint32_t>(package.size()), true);
   const std::filesystem::path runtime = temp_ / "runtime";
   std::filesystem::create_directory(runtime);
-  ModuleHandle module = nullptr;
-  WindowHandle splash = nullptr;
+  ModuleHandle module;
+  WindowHandle splash;
   std::atomic<std::int32_t> progress{0};
   const WideString runtimeDirectory = runtime.u16string();
   std::atomic<bool> succeeded{false};

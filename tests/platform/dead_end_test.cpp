@@ -62,8 +62,8 @@ ThreadRecord RunOnThread(DeadEnd own, void (*work)()) {
   record.own = own;
   record.work = work;
   ThreadHandle thread = StartWorkerThread(RunRecordedThread, &record);
-  EXPECT_NE(thread, nullptr);
-  if (thread != nullptr) JoinWorkerThread(thread);
+  EXPECT_TRUE(thread);
+  if (thread) JoinWorkerThread(thread);
   return record;
 }
 

@@ -24,20 +24,20 @@ class DirectoryLockTest : public ::testing::Test {
 TEST_F(DirectoryLockTest, OneHolderAtATimeAndFreeAgainAfterRelease) {
   WideString tree = root_ + u"\\QuillmarInstaller_Runtime";
   DirectoryLock first = TryLockDirectory(tree);
-  ASSERT_NE(first, nullptr);
-  EXPECT_EQ(TryLockDirectory(tree), nullptr);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(TryLockDirectory(tree));
   DirectoryLock other = TryLockDirectory(tree + u"_42");
-  EXPECT_NE(other, nullptr) << "another name has a lock of its own";
+  EXPECT_TRUE(other) << "another name has a lock of its own";
   ReleaseDirectoryLock(first);
   DirectoryLock again = TryLockDirectory(tree);
-  EXPECT_NE(again, nullptr);
+  EXPECT_TRUE(again);
   ReleaseDirectoryLock(again);
   ReleaseDirectoryLock(other);
 }
 
 TEST_F(DirectoryLockTest, TouchesNoFileAndNeedsNoDirectory) {
   DirectoryLock lock = TryLockDirectory(root_ + u"\\QuillmarInstaller_Runtime");
-  ASSERT_NE(lock, nullptr);
+  ASSERT_TRUE(lock);
   EXPECT_TRUE(test::ListTree(root_).empty());
   ReleaseDirectoryLock(lock);
   EXPECT_TRUE(test::ListTree(root_).empty());
@@ -54,9 +54,9 @@ TEST_F(DirectoryLockTest, EverySpellingOfTheParentGivesTheSameLock) {
   if (test::MakeDirectoryLink(link, root_)) spellings.push_back(link + u"\\" + name);
 
   DirectoryLock held = TryLockDirectory(root_ + u"\\" + name);
-  ASSERT_NE(held, nullptr);
+  ASSERT_TRUE(held);
   for (const WideString& spelling : spellings) {
-    EXPECT_EQ(TryLockDirectory(spelling), nullptr) << test::Narrow(spelling);
+    EXPECT_FALSE(TryLockDirectory(spelling)) << test::Narrow(spelling);
   }
   ReleaseDirectoryLock(held);
   test::CleanUpTree(link);

@@ -40,7 +40,7 @@ TEST(PostToWindowOrThread, WithoutAWindowTheLoopStillEnds) {
   std::unique_lock<std::mutex> lock(mutex);
   changed.wait(lock, [&] { return ready; });
   lock.unlock();
-  PostToWindowOrThread(nullptr, pumping, kTestMessage);
+  PostToWindowOrThread(WindowHandle(), pumping, kTestMessage);
   lock.lock();
   const bool endedInTime = changed.wait_for(lock, std::chrono::seconds(30), [&] { return ended; });
   lock.unlock();

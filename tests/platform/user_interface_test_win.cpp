@@ -21,7 +21,7 @@ HWND MakeWindow() {
 
 // Posts from another thread, as the worker does, and takes the message out of this thread's queue.
 bool PostFromWorkerAndTake(HWND window, ThreadId self, MSG* message) {
-  std::thread worker([window, self] { PostToWindowOrThread(window, self, kTestMessage); });
+  std::thread worker([window, self] { PostToWindowOrThread(WindowHandle(window), self, kTestMessage); });
   worker.join();
   return PeekMessageW(message, nullptr, kTestMessage, kTestMessage, PM_REMOVE) != 0;
 }

@@ -120,7 +120,7 @@ class FaultInjectionTest : public ::testing::TestWithParam<FaultCase> {
     int descriptors = OpenDescriptors();
     ArmFault(point, nth == 0 ? UINT64_MAX : nth);
     RunOutcome outcome;
-    outcome.exitCode = RunBootstrap(nullptr);
+    outcome.exitCode = RunBootstrap(ModuleHandle());
     if (calls != nullptr) *calls = FaultCalls(point);
     DisarmAllFaults();
     outcome.descriptorsLeft = OpenDescriptors() - descriptors;
@@ -296,7 +296,7 @@ class HeapFaultTest : public FaultInjectionTest {
       } else {
         ArmFault(FaultPoint::kHeapRequest, nth);
       }
-      int code = RunBootstrap(nullptr);
+      int code = RunBootstrap(ModuleHandle());
       std::uint64_t calls = FaultCalls(FaultPoint::kHeapRequest);
       FaultCallSpan worker = FaultCallsOffArmingThread(FaultPoint::kHeapRequest);
       DisarmAllFaults();

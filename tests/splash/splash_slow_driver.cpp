@@ -22,7 +22,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
   DeclarePerMonitorDpiAwareness();
 
   std::atomic<std::int32_t> progress{0};
-  WindowHandle splash = CreateSplashWindow(instance, &progress);
+  WindowHandle splash = CreateSplashWindow(ModuleHandle(instance), &progress);
   ThreadId mainThread = PrepareMessageQueue();
 
   std::thread worker([&] {

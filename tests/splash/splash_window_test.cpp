@@ -47,7 +47,7 @@ bool HasPendingPaint(HWND window) {
 // The window paints `progress`, which the tests change.
 class SplashWindow : public testing::Test {
  protected:
-  static void SetUpTestSuite() { shared = static_cast<HWND>(CreateSplashWindow(GetModuleHandleW(nullptr), &progress)); }
+  static void SetUpTestSuite() { shared = static_cast<HWND>(CreateSplashWindow(ModuleHandle(GetModuleHandleW(nullptr)), &progress).value); }
   static void TearDownTestSuite() {
     if (shared != nullptr) DestroyWindow(shared);
     shared = nullptr;
@@ -157,7 +157,7 @@ TEST_F(SplashWindow, RepaintsOnItsTimerOnlyWhenTheShownValueIsStale) {
 TEST_F(SplashWindow, CanBeMadeAgainAfterItWasDestroyed) {
   DestroyWindow(window);
   EXPECT_FALSE(IsWindow(window));
-  shared = static_cast<HWND>(CreateSplashWindow(GetModuleHandleW(nullptr), &progress));
+  shared = static_cast<HWND>(CreateSplashWindow(ModuleHandle(GetModuleHandleW(nullptr)), &progress).value);
   ASSERT_NE(shared, nullptr);
   EXPECT_TRUE(IsWindowVisible(shared));
   EXPECT_FALSE(HasPendingPaint(shared));

@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   quillmar::SetDataResourceForTesting(quillmar::kPackageResourceId, package.data(),
                                       static_cast<std::uint32_t>(package.size()), true);
   quillmar::FuzzSandbox sandbox = quillmar::MakeFuzzSandbox();
-  quillmar::ModuleHandle module = nullptr;
-  quillmar::WindowHandle splash = nullptr;
+  quillmar::ModuleHandle module;
+  quillmar::WindowHandle splash;
   std::atomic<std::int32_t> progress{0};
   std::atomic<bool> succeeded{false};
   quillmar::WorkerContext context{module, splash, progress, sandbox.runtimeDirectory, succeeded,
