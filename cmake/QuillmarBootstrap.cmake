@@ -30,17 +30,20 @@
 #     the cross-built packer under Wine (only where this project's Wine scripts are at hand).
 #
 # When it packs. The exe is packed again in the same build whenever what it is made of changed,
-# and not otherwise, with every generator. At every build the target <name>-tree runs, after
-# every target and file of DEPENDS, and lists (QuillmarTreeStamp.cmake) the runtime tree (the
-# names of its files, directories and links, and each file's content), the files that ICON and
-# the PACK_OPTIONS --texts, --icon and --theme name, the files of DEPENDS, and the arguments of
-# the pack. The listing is rewritten only when it differs, and the packing rule depends on it as
-# on the stub and the packer. A file counts by its content: written again with the same bytes
-# (the packer stores no times), it packs nothing.
-# The listing is a step of its own, and its file a declared output of that step, because Ninja
-# and Make judge a rule's files before the targets of DEPENDS have run: Ninja looks at the
-# listing again once its step has run, and Make builds the target <name>-tree in a make of its
-# own before the one that packs.
+# and not otherwise. At every build the target <name>-tree runs, after every target and file
+# of DEPENDS, and lists (QuillmarTreeStamp.cmake) what the setup is made of: the runtime tree
+# (the names of its files, directories and links, and each file's content), the stub, the
+# packer, the files that ICON and the PACK_OPTIONS --texts, --icon and --theme name, the files
+# of DEPENDS, and the pack's arguments. The listing's file is rewritten only when the listing
+# differs, and it is the packing rule's one dependency. A file counts by its content: written
+# again with the same bytes (the packer stores no times), it packs nothing; a file of DEPENDS
+# that is only touched packs nothing either.
+# The listing is a step of its own that runs after DEPENDS, and its file a declared output of
+# that step, because a build tool judges a rule's files before the targets of DEPENDS have run
+# (Ninja when it starts, for files that no rule of its makes): Ninja looks at the listing again
+# once its step has run, and the Makefiles build the target <name>-tree in a make of its own,
+# which ends before the one that packs begins. Nothing in this is particular to a generator;
+# the tests build with Ninja and with Unix Makefiles.
 include_guard(GLOBAL)
 
 set(QUILLMAR_HOST_PACKER "" CACHE FILEPATH
