@@ -27,7 +27,7 @@ sys.path.insert(0, HERE)
 from foreign_archives import WRITERS as FOREIGN_WRITERS  # noqa: E402
 from package_builder import (  # noqa: E402
     DIRECTORY, FILE, SYMLINK, TarEntry, build_package, build_tar, chunk_index, chunked_stream, fnv1a64, long_name_entry,
-    pax_entry, raw_package, tar_header)
+    lzma2_package, lzma2_pieces, pax_entry, raw_package, tar_header)
 
 
 
@@ -49,6 +49,7 @@ LOG_MISSING = "[error] package resource missing"
 LOG_BAD_HEADER = "[error] bad package header"
 LOG_LOADED = "[boot] package loaded"
 LOG_INFLATE_FAILED = "[error] inflate failed"
+LOG_UNSUPPORTED = "[error] unsupported package format"
 LOG_INFLATE_OK = "[boot] inflate ok"
 LOG_TAR_FAILED = "[error] tar extract failed"
 LOG_EXTRACT_OK = "[boot] extract ok"
@@ -499,6 +500,45 @@ CHUNKED_CASES = {
     "index_cut_short": (lambda stream, starts: (stream, chunk_index(starts)[:-2]), True),
     "damaged_chunk": (_damage_chunk_block, False),
     "damaged_checksum": (_damage_adler, False),
+}
+
+
+def _lzma2_case(change, log=None):
+    """A package of the second form in pieces with their index, changed by `change(tar, data,
+    starts)` (which returns the package); `log`: the failure's lines, or None when it goes through."""
+    def run(rig):
+        big = bytes((i * 7 + (i >> 9)) & 0xFF for i in range(5 * 1024 * 1024 // 2))  # 2.5 MiB: many pieces
+        entries = installer_runtime([TarEntry("big.bin", FILE, big), TarEntry("lib/after.txt", FILE, b"after\n")])
+        tar = build_tar(entries)
+        data, starts = lzma2_pieces(tar)
+        expect(len(starts) >= 2, "fewer than three pieces")
+        package = change(tar, data, starts)
+        if log is None:
+            report, record = run_full(rig, entries, package=package)
+            check_full_run(rig, report, record, entries)
+        else:
+            check_failure_run(rig, rig.run_bootstrap(rig.make_exe(package)), log)
+    return run
+
+
+def _damage_lzma2_piece(tar, data, starts):
+    data = bytearray(data)
+    data[starts[1] + 30] ^= 0x40
+    return lzma2_package(tar, bytes(data), starts)
+
+
+# As with DEFLATE, the index only says where the threads may begin; a format this bootstrap
+# does not read is refused before anything is decoded.
+LZMA2_CASES = {
+    "intact": (lambda tar, data, starts: lzma2_package(tar, data, starts), None),
+    "boundary_one_byte_late": (lambda tar, data, starts: lzma2_package(tar, data, [starts[0] + 1] + starts[1:]), None),
+    "no_index": (lambda tar, data, starts: lzma2_package(tar, data, []), None),
+    "damaged_piece": (_damage_lzma2_piece, [LOG_START, LOG_LOADED, LOG_INFLATE_FAILED]),
+    "checksum_wrong": (lambda tar, data, starts: lzma2_package(tar, data, starts, adler=zlib.adler32(tar) ^ 1),
+                       [LOG_START, LOG_LOADED, LOG_INFLATE_FAILED]),
+    "format_version_unknown": (lambda tar, data, starts: lzma2_package(tar, data, starts, version=2),
+                               [LOG_START, LOG_UNSUPPORTED]),
+    "codec_unknown": (lambda tar, data, starts: lzma2_package(tar, data, starts, codec=9), [LOG_START, LOG_UNSUPPORTED]),
 }
 
 
@@ -1332,6 +1372,7 @@ CASES = {name[len("case_"):]: function for name, function in sorted(globals().it
 CASES.update({"hostile_package." + label: _hostile_case(label) for label in HOSTILE_LABELS})
 CASES.update({"zlib_level.%d" % level: _zlib_level_case(level) for level in range(10)})
 CASES.update({"chunked_package." + label: _chunked_case(*case) for label, case in CHUNKED_CASES.items()})
+CASES.update({"lzma2_package." + label: _lzma2_case(*case) for label, case in LZMA2_CASES.items()})
 # The oldest form (v7) cannot name the whole tree: the host's differential test covers it.
 CASES.update({"foreign_archive." + writer[0]: _foreign_case(writer) for writer in FOREIGN_WRITERS
               if "v7" not in writer[0]})
