@@ -15,6 +15,7 @@
 #include "tests/packer/package_builder.h"
 #include "tools/cli/pack_setup.h"
 #include "tools/pe/stub_embedding.h"
+#include "tools/pack/lzma_piece.h"
 #include "tools/pack/zlib_stream.h"
 
 namespace quillmar {
@@ -327,6 +328,38 @@ TEST_F(PackWithStubTest, ListsTheChunkIndexOfAPackageOfSeveralChunks) {
   ASSERT_EQ(Run({"--list", setup}), 0) << errors_;
   EXPECT_NE(output_.find("\n  chunk index: 3 chunks of 1048576 archive bytes\n"), std::string::npos) << output_;
   EXPECT_EQ(Run({"--verify", setup}), 0) << errors_;
+}
+
+// --compression lzma: LZMA2 in pieces of at least 4 MiB, the same bytes for any thread count,
+// listed, extracted and verified through the same path as the default; a build without liblzma
+// (the Windows one) refuses it before writing anything.
+TEST_F(PackWithStubTest, LzmaSetupIsListedExtractedAndVerifiedLikeTheDefault) {
+  std::string data(9000000, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(((i * 2654435761u) >> 13) % 40 + 'a');
+  tree_.Write("runtime/large.txt", data);
+  const std::filesystem::path setup = tree_.root / "Setup.exe";
+  const int packed = Run({tree_.root / "runtime", "-o", setup, "--compression", "lzma", "--threads", "1"});
+  if (!Lzma2Available()) {
+    EXPECT_EQ(packed, 1);
+    EXPECT_NE(errors_.find("--compression lzma needs a packer built with liblzma"), std::string::npos) << errors_;
+    EXPECT_FALSE(std::filesystem::exists(setup));
+    return;
+  }
+  ASSERT_EQ(packed, 0) << errors_;
+  EXPECT_NE(output_.find("liblzma"), std::string::npos) << output_;
+  const std::filesystem::path again = tree_.root / "Again.exe";
+  ASSERT_EQ(Run({tree_.root / "runtime", "-o", again, "--compression=lzma", "--threads", "4"}), 0) << errors_;
+  EXPECT_EQ(ReadBytes(setup), ReadBytes(again)) << "the pieces depend on the thread count";
+  ASSERT_EQ(Run({"--list", setup}), 0) << errors_;
+  EXPECT_NE(output_.find("magic QMPK, version 1, codec 1 (LZMA2)"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("Adler-32 matches"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("\n  piece index: 3 pieces of 4194304 archive bytes\n"), std::string::npos) << output_;
+  const std::filesystem::path unpacked = tree_.root / "unpacked";
+  ASSERT_EQ(Run({"--extract", setup, unpacked}), 0) << errors_;
+  EXPECT_EQ(ReadTree(unpacked), ReadTree(tree_.root / "runtime"));
+  EXPECT_EQ(Run({"--verify", setup}), 0) << errors_;
+  EXPECT_EQ(Run({tree_.root / "runtime", "-o", setup, "--compression", "zstd"}), 2);
+  EXPECT_NE(errors_.find("--compression takes deflate or lzma: zstd"), std::string::npos) << errors_;
 }
 
 TEST_F(PackWithStubTest, ListsANameThatNeedsAPaxRecordOnceUnderItsWholeName) {
