@@ -45,7 +45,7 @@ bool ReadPieceIndex(const std::uint8_t* package, std::uint32_t size, const Packa
   if (ReadLittleEndian32(at) != kPieceIndexMagic) return false;
   const std::uint64_t chunkRawSize = ReadLittleEndian64(at + kPieceIndexRawSizeOffset);
   const std::uint64_t boundaries = ReadLittleEndian64(at + kPieceIndexBoundaryCountOffset);
-  if (chunkRawSize < kChunkIndexSmallestChunk || boundaries == 0) return false;
+  if (chunkRawSize < kChunkIndexSmallestChunk || chunkRawSize != header.pieceRawSize || boundaries == 0) return false;
   if (boundaries > (size - start - kPieceIndexHeaderSize) / kPieceIndexEntrySize) return false;
   const std::uint64_t pieces = header.rawLength / chunkRawSize + (header.rawLength % chunkRawSize != 0 ? 1 : 0);
   if (pieces != boundaries + 1) return false;

@@ -39,7 +39,7 @@ struct PieceIndex {
 
 // Reads the piece index behind the LZMA2 data of package[0 .. size), whose header has been read
 // and whose data lie inside it. False when there is none or it does not hold together, by the
-// same rules as ReadChunkIndex.
+// same rules as ReadChunkIndex, or when its piece size is not the header's.
 bool ReadPieceIndex(const std::uint8_t* package, std::uint32_t size, const Package2Header& header, PieceIndex* index);
 
 // Where piece `piece` begins in the LZMA2 data, and where it ends.

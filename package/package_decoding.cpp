@@ -70,7 +70,10 @@ bool DecodedInPieces(const std::uint8_t* package, std::uint32_t size, const Pack
   PieceIndex index;
   if (decoders <= 1 || !ReadPieceIndex(package, size, header, &index)) return false;
   std::uint32_t adler = 0;
-  if (!DecodeLzma2Pieces(package + kPackage2HeaderSize, index, archive, header.rawLength, decoders, &adler)) return false;
+  if (!DecodeLzma2Pieces(package + kPackage2HeaderSize, index, archive, header.rawLength, header.filter, decoders,
+                         &adler)) {
+    return false;
+  }
   return adler == header.adler32;
 }
 
@@ -154,7 +157,8 @@ void DecodeLzma2Form(const std::uint8_t* package, std::uint32_t size, const Pack
       DecodedInPieces(package, size, header, hooks.decoders, result->archive)
           ? PackageVerdict::kAccepted
           : VerdictOf(DecodeLzma2Stream(package + kPackage2HeaderSize, header.dataLength, result->archive,
-                                        header.rawLength, header.adler32));
+                                        header.rawLength, PieceFilter{header.filter, header.pieceRawSize},
+                                        header.adler32));
 }
 
 }  // namespace

@@ -52,16 +52,20 @@ constexpr std::uint32_t kChunkIndexSmallestChunk = 1u << 16;  // smaller chunks 
 //   4  version       16 bits, kPackageFormatVersion
 //   6  codec         16 bits, kPackageCodecLzma2 (the only one of this form so far)
 //   8  rawLength     64 bits: exact length of the tar archive
-//  16  dataLength    64 bits: bytes of the codec's data, which begin at offset 32
+//  16  dataLength    64 bits: bytes of the codec's data, which begin at offset 40
 //  24  adler32       Adler-32 (RFC 1950) of the whole archive
-//  28  reserved      0
+//  28  filter        16 bits: kPackageFilterNone, or kPackageFilterX86 (lzma/x86_branch_filter.h)
+//  30  reserved      16 bits, 0
+//  32  pieceRawSize  64 bits: archive bytes per piece, the last one holding the rest (0: the
+//                    archive is one piece)
 // The LZMA2 data are one raw LZMA2 stream (the chunk format without any container) that ends
-// with its end marker. The packer cuts the archive into pieces of chunkRawSize bytes, each
-// beginning with a dictionary reset (no match reaches before its first byte) and, but for the
-// last, ending at an LZMA2 chunk boundary without the end marker, so that every piece decodes
-// on its own. Behind the data lies the index of the pieces; as in the first form it only lets
-// the bootstrap decode them on several threads, and a package whose index does not hold
-// decodes as one stream with the same verdict:
+// with its end marker. The packer cuts the archive into pieces of pieceRawSize bytes, runs the
+// filter over each piece on its own, and encodes each beginning with a dictionary reset (no
+// match reaches before its first byte) and, but for the last, ending at an LZMA2 chunk
+// boundary without the end marker, so that every piece decodes on its own. Behind the data
+// lies the index of the pieces; as in the first form it only lets the bootstrap decode them on
+// several threads (its chunkRawSize is the header's pieceRawSize), and a package whose index
+// does not hold decodes as one stream with the same verdict:
 //   0  "QMCL"
 //   4  reserved      0
 //   8  chunkRawSize  64 bits: archive bytes per piece (the last piece holds the rest)
@@ -75,15 +79,19 @@ enum class PackageCodec {
 };
 
 constexpr std::uint32_t kPackage2Magic = 0x4B504D51;  // "QMPK" read as a little-endian word
-constexpr std::uint32_t kPackage2HeaderSize = 32;
+constexpr std::uint32_t kPackage2HeaderSize = 40;
 constexpr std::uint16_t kPackageFormatVersion = 1;
 constexpr std::uint16_t kPackageCodecLzma2 = 1;
+constexpr std::uint16_t kPackageFilterNone = 0;
+constexpr std::uint16_t kPackageFilterX86 = 1;
 constexpr std::size_t kPackage2VersionOffset = 4;
 constexpr std::size_t kPackage2CodecOffset = 6;
 constexpr std::size_t kPackage2RawLengthOffset = 8;
 constexpr std::size_t kPackage2DataLengthOffset = 16;
 constexpr std::size_t kPackage2Adler32Offset = 24;
-constexpr std::size_t kPackage2ReservedOffset = 28;
+constexpr std::size_t kPackage2FilterOffset = 28;
+constexpr std::size_t kPackage2ReservedOffset = 30;
+constexpr std::size_t kPackage2PieceRawSizeOffset = 32;
 // The most archive bytes one byte of LZMA2 data can give: an LZMA chunk of at least 10 bytes
 // (control, sizes, properties, the range code's 5 starting bytes) gives at most 2 MiB.
 constexpr std::uint64_t kMostLzma2Expansion = std::uint64_t{1} << 18;

@@ -23,8 +23,11 @@ Package2HeaderVerdict ReadPackage2Header(const std::uint8_t* data, std::uint32_t
   header->rawLength = ReadLittleEndian64(data + kPackage2RawLengthOffset);
   header->dataLength = ReadLittleEndian64(data + kPackage2DataLengthOffset);
   header->adler32 = ReadLittleEndian32(data + kPackage2Adler32Offset);
-  return header->version == kPackageFormatVersion && header->codec == kPackageCodecLzma2 ? Package2HeaderVerdict::kRead
-                                                                                          : Package2HeaderVerdict::kUnsupported;
+  header->filter = ReadLittleEndian16(data + kPackage2FilterOffset);
+  header->pieceRawSize = ReadLittleEndian64(data + kPackage2PieceRawSizeOffset);
+  const bool known = header->version == kPackageFormatVersion && header->codec == kPackageCodecLzma2 &&
+                     (header->filter == kPackageFilterNone || header->filter == kPackageFilterX86);
+  return known ? Package2HeaderVerdict::kRead : Package2HeaderVerdict::kUnsupported;
 }
 
 }  // namespace quillmar

@@ -26,11 +26,13 @@ struct Package2Header {
   std::uint64_t rawLength = 0;   // exact length of the decoded tar archive
   std::uint64_t dataLength = 0;  // bytes of the codec's data at offset kPackage2HeaderSize
   std::uint32_t adler32 = 0;     // Adler-32 of the whole archive
+  std::uint16_t filter = 0;      // kPackageFilterNone or kPackageFilterX86, over each piece
+  std::uint64_t pieceRawSize = 0;  // archive bytes per piece; 0: one piece
 };
 
 enum class Package2HeaderVerdict {
   kNotThisForm,   // no data, fewer than kPackage2HeaderSize bytes, or another magic
-  kUnsupported,   // "QMPK", but a version or codec this bootstrap does not know
+  kUnsupported,   // "QMPK", but a version, codec or filter this bootstrap does not know
   kRead,          // a header this bootstrap reads; `header` filled
 };
 

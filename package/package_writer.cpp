@@ -34,7 +34,7 @@ std::vector<std::uint8_t> ChunkIndexBytes(const std::vector<std::uint32_t>& chun
 }
 
 void PutPackage2Header(std::uint8_t (&header)[kPackage2HeaderSize], std::uint64_t rawLength, std::uint64_t dataLength,
-                       std::uint32_t adler32) {
+                       std::uint32_t adler32, std::uint16_t filter, std::uint64_t pieceRawSize) {
   PutLittleEndian32(header, kPackage2Magic);
   header[kPackage2VersionOffset] = static_cast<std::uint8_t>(kPackageFormatVersion);
   header[kPackage2VersionOffset + 1] = static_cast<std::uint8_t>(kPackageFormatVersion >> 8);
@@ -43,7 +43,11 @@ void PutPackage2Header(std::uint8_t (&header)[kPackage2HeaderSize], std::uint64_
   PutLittleEndian64(header + kPackage2RawLengthOffset, rawLength);
   PutLittleEndian64(header + kPackage2DataLengthOffset, dataLength);
   PutLittleEndian32(header + kPackage2Adler32Offset, adler32);
-  PutLittleEndian32(header + kPackage2ReservedOffset, 0);
+  header[kPackage2FilterOffset] = static_cast<std::uint8_t>(filter);
+  header[kPackage2FilterOffset + 1] = static_cast<std::uint8_t>(filter >> 8);
+  header[kPackage2ReservedOffset] = 0;
+  header[kPackage2ReservedOffset + 1] = 0;
+  PutLittleEndian64(header + kPackage2PieceRawSizeOffset, pieceRawSize);
 }
 
 std::vector<std::uint8_t> PieceIndexBytes(const std::vector<std::uint64_t>& pieceStarts, std::uint64_t chunkRawSize) {

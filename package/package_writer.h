@@ -19,9 +19,9 @@ void PutPackageHeader(std::uint8_t (&header)[kPackageHeaderSize], std::uint32_t 
 std::vector<std::uint8_t> ChunkIndexBytes(const std::vector<std::uint32_t>& chunkStarts, std::uint32_t chunkRawSize);
 
 // The second form's header: "QMPK", version, codec LZMA2, rawLength, dataLength, the archive's
-// Adler-32, reserved 0.
+// Adler-32, the filter, reserved 0, the piece size.
 void PutPackage2Header(std::uint8_t (&header)[kPackage2HeaderSize], std::uint64_t rawLength, std::uint64_t dataLength,
-                       std::uint32_t adler32);
+                       std::uint32_t adler32, std::uint16_t filter, std::uint64_t pieceRawSize);
 
 // The piece index behind LZMA2 data cut into pieces of `chunkRawSize` archive bytes, from where
 // each piece after the first begins in the data; nothing when there are none.

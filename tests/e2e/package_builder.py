@@ -138,25 +138,26 @@ def fnv1a64(data):
 
 
 def lzma2_pieces(tar, piece=1 << 16, keep_end_markers=False):
-    """Raw LZMA2 data of independent pieces of `piece` archive bytes, each beginning with a
-    dictionary reset and, but for the last, ending without the end marker, as the packer lays
+    """Raw LZMA2 data of independent pieces of `piece` archive bytes, each through the x86 branch
+    filter, beginning with a dictionary reset and, but for the last, ending without the end marker, as the packer lays
     them out; and where each piece after the first begins in the data."""
     data, starts = bytearray(), []
     for begin in range(0, max(len(tar), 1), piece):
         if begin:
             starts.append(len(data))
         encoded = lzma.compress(tar[begin:begin + piece], format=lzma.FORMAT_RAW,
-                                filters=[{"id": lzma.FILTER_LZMA2, "preset": 6}])
+                                filters=[{"id": lzma.FILTER_X86}, {"id": lzma.FILTER_LZMA2, "preset": 6}])
         last = begin + piece >= len(tar)
         data += encoded if last or keep_end_markers else encoded[:-1]
     return bytes(data), starts
 
 
-def lzma2_package(tar, data, starts, piece=1 << 16, version=1, codec=1, raw_length=None, adler=None):
-    """The second form: "QMPK", version, codec, rawLength, dataLength, Adler-32, reserved, then the
-    LZMA2 data and the piece index ("QMCL", reserved, piece size, boundary count, the starts)."""
+def lzma2_package(tar, data, starts, piece=1 << 16, version=1, codec=1, raw_length=None, adler=None, branch_filter=1):
+    """The second form: "QMPK", version, codec, rawLength, dataLength, Adler-32, the filter (1: x86
+    branches), reserved, the piece size, then the LZMA2 data and the piece index ("QMCL",
+    reserved, piece size, boundary count, the starts)."""
     raw_length = len(tar) if raw_length is None else raw_length
     adler = zlib.adler32(tar) if adler is None else adler
-    header = b"QMPK" + struct.pack("<HHQQII", version, codec, raw_length, len(data), adler, 0)
+    header = b"QMPK" + struct.pack("<HHQQIHHQ", version, codec, raw_length, len(data), adler, branch_filter, 0, piece)
     index = b"QMCL" + struct.pack("<IQQ", 0, piece, len(starts)) + b"".join(struct.pack("<Q", s) for s in starts)
     return header + data + (index if starts else b"")

@@ -37,6 +37,13 @@ Bytes Archive() {
     }
     entries.push_back({"lib/file" + std::to_string(file) + ".txt", '0', data});
   }
+  // Near calls and jumps in every piece, so that the x86 filter has something to undo.
+  std::string code;
+  for (std::uint32_t i = 0; code.size() < 6 * kPiece; ++i) {
+    code += std::string{'\x48', '\x89', '\xE5', static_cast<char>(i & 1 ? '\xE8' : '\xE9'), static_cast<char>(i * 7),
+                        static_cast<char>(i >> 3), '\0', '\0'};
+  }
+  entries.push_back({"bin/code.dll", '0', code});
   return test::BuildTestTar(entries);
 }
 
@@ -45,11 +52,12 @@ const Bytes& TheArchive() {
   return archive;
 }
 
-// Raw LZMA2 of data[0 .. size) by liblzma, ending with its end marker.
+// Raw LZMA2 of data[0 .. size) by liblzma, after its x86 filter, ending with its end marker.
 Bytes RawLzma2(const std::uint8_t* data, std::size_t size) {
   lzma_options_lzma options;
   lzma_lzma_preset(&options, 6);
-  const lzma_filter filters[] = {{LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+  lzma_options_bcj bcj{};
+  const lzma_filter filters[] = {{LZMA_FILTER_X86, &bcj}, {LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
   Bytes out(size + size / 16 + 1024);
   std::size_t written = 0;
   EXPECT_EQ(lzma_raw_buffer_encode(filters, nullptr, data, size, out.data(), &written, out.size()), LZMA_OK);
@@ -75,7 +83,8 @@ PiecedPackage MakePackage(const Bytes& archive, bool keepMarkers = false) {
     data.insert(data.end(), piece.begin(), piece.end());
   }
   std::uint8_t header[kPackage2HeaderSize];
-  PutPackage2Header(header, archive.size(), data.size(), Adler32(kAdler32Start, archive.data(), archive.size()));
+  PutPackage2Header(header, archive.size(), data.size(), Adler32(kAdler32Start, archive.data(), archive.size()),
+                    kPackageFilterX86, kPiece);
   package.bytes.assign(header, header + kPackage2HeaderSize);
   package.bytes.insert(package.bytes.end(), data.begin(), data.end());
   const Bytes index = PieceIndexBytes(package.starts, kPiece);
@@ -119,7 +128,8 @@ bool DecodesInPieces(const Bytes& package) {
   }
   Bytes archive(header.rawLength);
   std::uint32_t adler = 0;
-  return DecodeLzma2Pieces(package.data() + kPackage2HeaderSize, index, archive.data(), header.rawLength, 4, &adler) &&
+  return DecodeLzma2Pieces(package.data() + kPackage2HeaderSize, index, archive.data(), header.rawLength, header.filter,
+                           4, &adler) &&
          adler == header.adler32;
 }
 
@@ -225,6 +235,14 @@ INSTANTIATE_TEST_SUITE_P(
         PieceCase{"format_version_unknown",
                   [](PiecedPackage* p) { SetLittleEndian(&p->bytes, kPackage2VersionOffset, kPackageFormatVersion + 1, 2); },
                   false, PackageVerdict::kUnsupportedFormat, false},
+        PieceCase{"filter_unknown",
+                  [](PiecedPackage* p) { SetLittleEndian(&p->bytes, kPackage2FilterOffset, 2, 2); }, false,
+                  PackageVerdict::kUnsupportedFormat, false},
+        // The filter undone over pieces of another size: the index no longer holds, and one
+        // decode's bytes differ from the archive's.
+        PieceCase{"piece_size_in_the_header_wrong",
+                  [](PiecedPackage* p) { SetLittleEndian(&p->bytes, kPackage2PieceRawSizeOffset, 3 * kPiece, 8); },
+                  false, PackageVerdict::kChecksumMismatch},
         PieceCase{"codec_unknown",
                   [](PiecedPackage* p) { SetLittleEndian(&p->bytes, kPackage2CodecOffset, 7, 2); }, false,
                   PackageVerdict::kUnsupportedFormat, false},

@@ -15,7 +15,10 @@ bool Lzma2Available();
 // "liblzma preset 9e".
 std::string Lzma2CompressorName();
 
-// Raw LZMA2 of piece[0 .. size) into `out`, beginning with a dictionary reset so that the piece
+// The filter the pieces go through before LZMA2 (package_format.h).
+std::uint16_t Lzma2PieceFilter();
+
+// Raw LZMA2 of piece[0 .. size), after the filter, into `out`, beginning with a dictionary reset so that the piece
 // decodes on its own. When `last` is false the piece ends at a chunk boundary without the end
 // marker, so the next piece can follow at once and all of them read as one stream; when `last`
 // is true it ends with the end marker. False with `error` set when the library fails or the

@@ -340,7 +340,8 @@ bool WriteLzma2End(WrittenChunks& chunks, std::uint64_t archiveSize, std::uint64
   }
   bool written = chunks.written && writer.Write(pieceIndex.data(), pieceIndex.size());
   std::uint8_t header[kPackage2HeaderSize];
-  PutPackage2Header(header, archiveSize, dataLength, static_cast<std::uint32_t>(chunks.adler));
+  PutPackage2Header(header, archiveSize, dataLength, static_cast<std::uint32_t>(chunks.adler), Lzma2PieceFilter(),
+                    pieceSize);
   const std::uint64_t end = writer.offset;
   writer.offset = settings.fileOffset;
   written = written && SeekHostFile(file, settings.fileOffset) && writer.Write(header, sizeof(header)) && SeekHostFile(file, end);

@@ -2,14 +2,12 @@
 // the pieces decode as the index says, one decode of the whole data must give the same bytes
 // and the same Adler-32: the index may only make the decoding faster, never change its result.
 // Input: chunkRawSize - 1 (2 bytes, little-endian), the boundary count (1 byte, mod 16), the
-// threads (1 byte, 1 + mod 4), the last piece's share - 1 (2 bytes, mod chunkRawSize), then a
+// threads (1 byte: 1 + its low 2 bits; its top bit: the x86 filter), the last piece's share - 1 (2 bytes, mod chunkRawSize), then a
 // gap of 2 bytes per boundary (the offsets are their running sums), then the LZMA2 data.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
-#include "inflate/adler32.h"
-#include "lzma/lzma2_decoder.h"
 #include "package/lzma2_stream.h"
 
 namespace {
@@ -28,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint64_t chunkRawSize = Read16(data) + 1;
   const std::uint32_t boundaries = data[2] % 16;
   const std::uint32_t threads = 1 + data[3] % 4;
+  const std::uint16_t filter = (data[3] & 0x80) != 0 ? quillmar::kPackageFilterX86 : quillmar::kPackageFilterNone;
   const std::uint64_t lastShare = 1 + Read16(data + 4) % chunkRawSize;
   if (boundaries == 0 || size < kHead + 2 * boundaries) return 0;
   const std::uint8_t* lzma = data + kHead + 2 * boundaries;
@@ -52,12 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::vector<std::uint8_t> pieced(rawLength);
   std::uint32_t piecedAdler = 0;
-  if (!quillmar::DecodeLzma2Pieces(lzma, index, pieced.data(), rawLength, threads, &piecedAdler)) return 0;
+  if (!quillmar::DecodeLzma2Pieces(lzma, index, pieced.data(), rawLength, filter, threads, &piecedAdler)) return 0;
 
   std::vector<std::uint8_t> whole(rawLength);
-  std::uint64_t produced = 0;
-  if (!quillmar::Lzma2DecodeRaw(lzma, dataLength, whole.data(), rawLength, &produced) || produced != rawLength ||
-      whole != pieced || quillmar::Adler32(quillmar::kAdler32Start, whole.data(), rawLength) != piecedAdler) {
+  if (quillmar::DecodeLzma2Stream(lzma, dataLength, whole.data(), rawLength, quillmar::PieceFilter{filter, chunkRawSize},
+                                  piecedAdler) != quillmar::Lzma2StreamVerdict::kDecoded ||
+      whole != pieced) {
     std::abort();
   }
   return 0;
