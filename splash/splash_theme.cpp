@@ -23,14 +23,14 @@ bool ApplySplashTheme(const std::uint8_t* data, std::uint32_t size, SplashColour
   const std::uint32_t version = data[4] | data[5] << 8;
   const std::uint32_t mask = data[6] | data[7] << 8;
   if (version != kSplashThemeVersion || (mask & ~kKnownColourBits) != 0) return false;
-  SplashColours themed = *colours;
+  // Every slot is checked before any colour is taken, so a damaged resource changes nothing.
   for (std::size_t key = 0; key < kSplashColourCount; ++key) {
     const std::uint32_t slot = ReadU32(data + kSplashThemeHeaderSize + 4 * key);
-    const bool given = (mask >> key & 1) != 0;
-    if (slot > 0xFFFFFF || (!given && slot != 0)) return false;
-    if (given) themed.colour[key] = slot;
+    if (slot > 0xFFFFFF || ((mask >> key & 1) == 0 && slot != 0)) return false;
   }
-  *colours = themed;
+  for (std::size_t key = 0; key < kSplashColourCount; ++key) {
+    if ((mask >> key & 1) != 0) colours->colour[key] = ReadU32(data + kSplashThemeHeaderSize + 4 * key);
+  }
   return true;
 }
 
