@@ -1,6 +1,6 @@
 // The splash painter on Windows: draws a computed layout into a device context with the icon,
-// fonts and colours it is given. Windows-only; the window procedure calls it for WM_PAINT with the
-// window's own resources, and the tests call it on a memory bitmap with resources of theirs.
+// fonts and colours it is given. Windows-only; the window procedure calls it for WM_PAINT with
+// the window's own resources, and the tests call it on a memory bitmap with resources of theirs.
 #pragma once
 
 #include <windows.h>

@@ -3,6 +3,7 @@
 // resource and manifest, on the stub's own resources when it is there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -341,6 +342,14 @@ TEST_F(ProductOnTheStub, PackCarriesTheThemeAndListShowsIt) {
   ASSERT_EQ(run({"--list", setup}), 0) << errors_;
   EXPECT_NE(output.find("\n  theme: background #102030\n  theme: bar #FF8000\n"), std::string::npos) << output;
   EXPECT_EQ(output.find("theme: none"), std::string::npos) << output;
+
+  // The same setup with its theme's version changed: the bootstrap ignores it, and --list says so.
+  const auto at = std::search(image.begin(), image.end(), theme->data.begin(), theme->data.end());
+  ASSERT_NE(at, image.end());
+  at[4] = 2;
+  tree.Write("Damaged.exe", std::string(image.begin(), image.end()));
+  ASSERT_EQ(run({"--list", tree.At("Damaged.exe")}), 0) << errors_;
+  EXPECT_NE(output.find("\n  theme: damaged, the splash keeps its built-in colours\n"), std::string::npos) << output;
 
   ASSERT_EQ(pack({}), 0) << errors_;
   ASSERT_EQ(run({"--list", setup}), 0) << errors_;

@@ -56,7 +56,8 @@ std::vector<std::pair<std::string, std::string>> SetupVersionStrings(const std::
 }
 
 // The splash's theme of the exe `image` as --list shows it: one "theme: KEY #RRGGBB" line per
-// colour the theme resource gives, "theme: none" without one (or with one that gives none).
+// colour the theme resource gives, "theme: none" without one (or with one that gives none), and
+// one line saying so for a resource that the bootstrap would ignore.
 void PrintSetupTheme(const std::vector<std::uint8_t>& image) {
   PeImage pe;
   std::string ignored;

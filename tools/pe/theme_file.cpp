@@ -113,7 +113,7 @@ std::vector<std::uint8_t> BuildThemeResource(const SplashTheme& theme) {
 }
 
 bool ReadThemeResource(const std::uint8_t* data, std::uint32_t size, SplashTheme* theme) {
-  // All zero: a colour the resource gives shows as itself whatever the built-in one is.
+  // Taken over zeros, so each colour given is the resource's own, whatever the built-in one is.
   SplashColours colours = {};
   if (!ApplySplashTheme(data, size, &colours)) return false;
   const std::uint32_t mask = data[6] | data[7] << 8;
