@@ -21,4 +21,16 @@ constexpr int kTextsResourceId = 102;
 constexpr int kSilentArgumentsResourceId = 103;
 constexpr std::size_t kMaxSilentArgumentLength = 256;
 
+// RT_RCDATA 104: the splash's colours, the publisher's theme (splash/splash_theme.h), 36 bytes,
+// little-endian:
+//   0   4 bytes  magic "QMTH"
+//   4   u16      version, 1
+//   6   u16      mask: bit i set when colour i is given; i counts background, frame, title,
+//                status, bar track, bar, percentage label (bits 7-15 are 0)
+//   8   7 x u32  the colours in that order as 0x00BBGGRR (red in the lowest byte); 0 in the
+//                slot of a colour not given
+// The bootstrap takes each colour given in place of its built-in one; a resource that does not
+// hold together is ignored whole.
+constexpr int kSplashThemeResourceId = 104;
+
 }  // namespace quillmar

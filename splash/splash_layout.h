@@ -14,14 +14,6 @@ namespace quillmar {
 constexpr std::int32_t kSplashWidth = 440;
 constexpr std::int32_t kSplashHeight = 170;
 
-// Colours as 0x00BBGGRR (red in the lowest byte), the form the painter hands to GDI.
-constexpr std::uint32_t kSplashBackgroundColour = 0x140B04;  // fill of the whole client area
-constexpr std::uint32_t kSplashFrameColour = 0xFFE500;       // frame pen and title text
-constexpr std::uint32_t kSplashStatusColour = 0xC8D79A;      // status line text
-constexpr std::uint32_t kSplashTrackColour = 0x2A1C0A;       // progress track
-constexpr std::uint32_t kSplashFillColour = 0xD62BFF;        // progress fill
-constexpr std::uint32_t kSplashLabelColour = 0xFFFDC2;       // percentage label text
-
 // Pen width of the frame and the size at which the icon is drawn.
 constexpr std::int32_t kSplashFrameWidth = 2;
 constexpr std::int32_t kSplashIconDrawSize = 54;

@@ -1,11 +1,12 @@
-// The splash painter on Windows: draws a computed layout into a device context with the icon
-// and fonts it is given. Windows-only; the window procedure calls it for WM_PAINT with the
-// window's own resources, and the tests call it on a memory bitmap with resources of theirs.
+// The splash painter on Windows: draws a computed layout into a device context with the icon,
+// fonts and colours it is given. Windows-only; the window procedure calls it for WM_PAINT with
+// the window's own resources, and the tests call it on a memory bitmap with resources of theirs.
 #pragma once
 
 #include <windows.h>
 
 #include "splash/splash_layout.h"
+#include "splash/splash_theme.h"
 
 namespace quillmar {
 
@@ -22,9 +23,10 @@ SplashResources LoadSplashResources(HINSTANCE module);
 // Releases what LoadSplashResources made and sets every member to null.
 void ReleaseSplashResources(SplashResources* resources);
 
-// Background, frame, icon, title, status line, track, fill and label, in that order. Every
-// brush and pen is created and deleted here; the font the context had is selected back before
-// returning. A null icon is not drawn; a null font leaves the context's font for its texts.
-void PaintSplash(HDC dc, const SplashLayout& layout, const SplashResources& resources);
+// Background, frame, icon, title, status line, track, fill and label, in that order, each in
+// its colour of `colours`. Every brush and pen is created and deleted here; the font the
+// context had is selected back before returning. A null icon is not drawn; a null font leaves
+// the context's font for its texts.
+void PaintSplash(HDC dc, const SplashLayout& layout, const SplashResources& resources, const SplashColours& colours);
 
 }  // namespace quillmar

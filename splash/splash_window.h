@@ -18,8 +18,9 @@ std::int32_t ReadSplashProgress(const std::atomic<std::int32_t>* progress);
 // with its icon and fonts in data of its own, so nothing of it is process-wide. Empty when the
 // window could not be created, and in an unattended run (UserInterfaceSuppressed), which has
 // no splash. The title, the status line and the fonts' face are the run's texts
-// (texts/user_texts.h). The host build has no window system: its splash is headless and
-// returns a stand-in handle.
+// (texts/user_texts.h); the colours are the built-in ones with the setup's theme over them
+// (ChooseSplashColours of `module`, read once here). The host build has no window system: its
+// splash is headless and returns a stand-in handle.
 //
 // While it exists the window ignores close requests (WM_CLOSE, so Alt+F4 too): only the driver
 // takes it down, with DestroyWindow after the worker has ended. Every 50 ms it repaints when the

@@ -9,6 +9,7 @@
 #include "resources/resource_ids.h"
 #include "splash/splash_layout.h"
 #include "splash/splash_paint_win.h"
+#include "splash/splash_theme.h"
 #include "splash/splash_window.h"
 #include "texts/user_texts.h"
 
@@ -21,11 +22,18 @@ constexpr int kSplashIconLoadSize = 48;  // the drawn picture: the 48-pixel imag
 constexpr UINT_PTR kRefreshTimerId = 1;
 constexpr UINT kRefreshIntervalMs = 50;
 
+// What CreateSplashWindow hands to WM_CREATE as the creation parameter.
+struct SplashCreation {
+  const std::atomic<std::int32_t>* progress;  // the driver's progress value; null paints 0 %
+  SplashColours colours;                      // the run's colours, the theme's over the built-in ones
+};
+
 // What one splash window keeps: made at WM_CREATE from the creation parameter, reached through
 // the window's user data, freed at WM_DESTROY.
 struct SplashWindowData {
   const std::atomic<std::int32_t>* progress;  // the driver's progress value; null paints 0 %
   SplashResources resources;                  // icon and fonts of every paint
+  SplashColours colours;                      // the colours of every paint
   std::int32_t paintedPercent;                // percentage of the last paint, for the refresh timer
 };
 
@@ -51,8 +59,8 @@ void FillSolid(HDC dc, const SplashRect& area, COLORREF colour) {
 }
 
 // The frame: a 2-pixel pen, hollow interior; pen and brush of the context restored after.
-void DrawFrame(HDC dc, const SplashRect& frame) {
-  HPEN pen = CreatePen(PS_SOLID, kSplashFrameWidth, kSplashFrameColour);
+void DrawFrame(HDC dc, const SplashRect& frame, COLORREF colour) {
+  HPEN pen = CreatePen(PS_SOLID, kSplashFrameWidth, colour);
   HGDIOBJ previousPen = SelectObject(dc, pen);
   HGDIOBJ previousBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
   Rectangle(dc, frame.left, frame.top, frame.right, frame.bottom);
@@ -98,11 +106,11 @@ SplashWindowData* WindowData(HWND window) {
   return reinterpret_cast<SplashWindowData*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
-// The creation parameter is the progress value to paint. Without memory for the window's data
-// the creation fails, and CreateSplashWindow returns null.
+// The creation parameter is a SplashCreation: the progress value to paint and the colours.
+// Without memory for the window's data the creation fails, and CreateSplashWindow returns null.
 LRESULT OnCreate(HWND window, const CREATESTRUCTW& creation) {
-  auto* data = new (std::nothrow)
-      SplashWindowData{static_cast<const std::atomic<std::int32_t>*>(creation.lpCreateParams), {}, 0};
+  const auto& given = *static_cast<const SplashCreation*>(creation.lpCreateParams);
+  auto* data = new (std::nothrow) SplashWindowData{given.progress, {}, given.colours, 0};
   if (data == nullptr) return -1;
   data->resources = LoadSplashResources(GetModuleHandleW(nullptr));
   SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(data));
@@ -117,7 +125,7 @@ LRESULT OnPaint(HWND window, SplashWindowData* data) {
   GetClientRect(window, &client);
   SplashLayout layout = ComputeSplashLayout(client.right - client.left, client.bottom - client.top,
                                             ReadSplashProgress(data->progress));
-  PaintSplash(dc, layout, data->resources);
+  PaintSplash(dc, layout, data->resources, data->colours);
   data->paintedPercent = layout.percent;
   EndPaint(window, &paint);
   return 0;
@@ -178,9 +186,9 @@ void ReleaseSplashResources(SplashResources* resources) {
   *resources = SplashResources{nullptr, nullptr, nullptr};
 }
 
-void PaintSplash(HDC dc, const SplashLayout& layout, const SplashResources& resources) {
-  FillSolid(dc, layout.client, kSplashBackgroundColour);
-  DrawFrame(dc, layout.frame);
+void PaintSplash(HDC dc, const SplashLayout& layout, const SplashResources& resources, const SplashColours& colours) {
+  FillSolid(dc, layout.client, colours.colour[kSplashBackground]);
+  DrawFrame(dc, layout.frame, colours.colour[kSplashFrame]);
   if (resources.icon != nullptr) {
     DrawIconEx(dc, layout.icon.x, layout.icon.y, resources.icon, kSplashIconDrawSize, kSplashIconDrawSize, 0,
                nullptr, DI_NORMAL);
@@ -188,12 +196,13 @@ void PaintSplash(HDC dc, const SplashLayout& layout, const SplashResources& reso
   SetBkMode(dc, TRANSPARENT);
   FontSelection fonts(dc);
   fonts.Select(resources.titleFont);
-  DrawBoxedText(dc, layout.title, kSplashFrameColour, SplashTitleText());
+  DrawBoxedText(dc, layout.title, colours.colour[kSplashTitle], SplashTitleText());
   fonts.Select(resources.bodyFont);
-  DrawBoxedText(dc, layout.status, kSplashStatusColour, SplashStatusText());
-  FillSolid(dc, layout.track, kSplashTrackColour);
-  FillSolid(dc, layout.fill, kSplashFillColour);
-  DrawSplashText(dc, layout.label, kSplashLabelColour, layout.labelText.c_str(), static_cast<int>(layout.labelText.size()));
+  DrawBoxedText(dc, layout.status, colours.colour[kSplashStatus], SplashStatusText());
+  FillSolid(dc, layout.track, colours.colour[kSplashBarTrack]);
+  FillSolid(dc, layout.fill, colours.colour[kSplashBar]);
+  DrawSplashText(dc, layout.label, colours.colour[kSplashPercent], layout.labelText.c_str(),
+                 static_cast<int>(layout.labelText.size()));
 }
 
 WindowHandle CreateSplashWindow(ModuleHandle module, const std::atomic<std::int32_t>* progress) {
@@ -210,10 +219,11 @@ WindowHandle CreateSplashWindow(ModuleHandle module, const std::atomic<std::int3
   windowClass.lpszClassName = kSplashClassName;
   RegisterClassExW(&windowClass);
 
+  // WM_CREATE copies what it needs before CreateWindowExW returns.
+  SplashCreation creation{progress, ChooseSplashColours(module)};
   SplashPoint origin = SplashWindowOrigin(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
   HWND window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kSplashClassName, L"", WS_POPUP | WS_VISIBLE,
-                                origin.x, origin.y, kSplashWidth, kSplashHeight, nullptr, nullptr, instance,
-                                const_cast<std::atomic<std::int32_t>*>(progress));
+                                origin.x, origin.y, kSplashWidth, kSplashHeight, nullptr, nullptr, instance, &creation);
   if (window != nullptr) UpdateWindow(window);
   return WindowHandle(window);
 }

@@ -1,12 +1,15 @@
 // The demo installer: shows, in Chinese, the command line and the directory it received and the
-// files it finds there, then exits with 0. For unattended runs the environment variable
-// QUILLMAR_DEMO_AUTOCLOSE_MS presses OK on its box after that many milliseconds, and
-// QUILLMAR_DEMO_REPORT names a file that receives the box's text in UTF-8.
+// files it finds there (the files of a directory that holds many as their count and size), then
+// exits with 0. For unattended runs the environment variable QUILLMAR_DEMO_AUTOCLOSE_MS presses
+// OK on its box after that many milliseconds, and QUILLMAR_DEMO_REPORT names a file that
+// receives the box's text in UTF-8.
 #include <windows.h>
 
 #include <shellapi.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "examples/demo-runtime/utf8_file_win.h"
 
@@ -34,22 +37,38 @@ std::wstring ArgumentTail(const wchar_t* commandLine) {
   return p;
 }
 
-// Lists `directory` and below, one indented line per entry.
+// A directory with more files than this shows their count and size instead of one line each.
+constexpr std::size_t kListedFilesPerDirectory = 8;
+
+// Lists `directory` and below, one indented line per entry; the files of a directory that holds
+// many are summed up in one line.
 void ListFiles(const std::wstring& directory, const std::wstring& indent, std::wstring* text) {
   WIN32_FIND_DATAW found;
   HANDLE listing = FindFirstFileW((directory + L"\\*").c_str(), &found);
   if (listing == INVALID_HANDLE_VALUE) return;
+  std::vector<std::wstring> subdirectories;
+  std::vector<std::pair<std::wstring, DWORD>> files;
   do {
     const std::wstring name = found.cFileName;
     if (name == L"." || name == L"..") continue;
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      *text += indent + name + L"\\\n";
-      ListFiles(directory + L"\\" + name, indent + L"    ", text);
+      subdirectories.push_back(name);
     } else {
-      *text += indent + name + L"（" + std::to_wstring(found.nFileSizeLow) + L" 字节）\n";
+      files.emplace_back(name, found.nFileSizeLow);
     }
   } while (FindNextFileW(listing, &found));
   FindClose(listing);
+  if (files.size() > kListedFilesPerDirectory) {
+    unsigned long long bytes = 0;
+    for (const auto& file : files) bytes += file.second;
+    *text += indent + std::to_wstring(files.size()) + L" 个文件（共 " + std::to_wstring(bytes) + L" 字节）\n";
+  } else {
+    for (const auto& [name, size] : files) *text += indent + name + L"（" + std::to_wstring(size) + L" 字节）\n";
+  }
+  for (const std::wstring& name : subdirectories) {
+    *text += indent + name + L"\\\n";
+    ListFiles(directory + L"\\" + name, indent + L"    ", text);
+  }
 }
 
 std::wstring DescribeRun() {

@@ -1,6 +1,6 @@
-// The packer never writes over an input: an output that is the stub, the icon or a file of the
-// runtime tree, by name or hard link, is refused before anything is written, and the input
-// keeps its bytes.
+// The packer never writes over an input: an output that is the stub, the icon, the theme file
+// or a file of the runtime tree, by name or hard link, is refused before anything is written,
+// and the input keeps its bytes.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -32,13 +32,15 @@ class OutputIdentityTest : public ::testing::Test {
     if (stub_.empty()) GTEST_SKIP() << "no stub at " << QUILLMAR_TEST_STUB << " (built by the windows preset)";
     WriteBytes(tree_.At("kit/stub.exe"), stub_);
     WriteBytes(tree_.At("kit/product.ico"), TestIconFile());
+    tree_.Write("kit/theme.txt", kTheme);
     tree_.Write("runtime/QuillmarInstaller.exe", test::MinimalPe());
     tree_.Write("runtime/data/keep.txt", "keep me");
   }
 
   int Run(const std::filesystem::path& output) {
     std::vector<std::filesystem::path> arguments = {tree_.At("bin/quillmar-pack"), tree_.At("runtime"), "-o", output,
-                                                    "--stub", tree_.At("kit/stub.exe"), "--icon", tree_.At("kit/product.ico")};
+                                                    "--stub", tree_.At("kit/stub.exe"), "--icon", tree_.At("kit/product.ico"),
+                                                    "--theme", tree_.At("kit/theme.txt")};
     ::testing::internal::CaptureStderr();
     ::testing::internal::CaptureStdout();
     const int code = RunPackCommand(arguments);
@@ -47,6 +49,7 @@ class OutputIdentityTest : public ::testing::Test {
     return code;
   }
 
+  static constexpr char kTheme[] = "bar = #00FF00\n";
   TempTree tree_;
   std::vector<std::uint8_t> stub_;
   std::string errors_;
@@ -66,6 +69,7 @@ TEST_F(OutputIdentityTest, OutputThatIsAnInputIsRefusedAndTheInputKept) {
   const std::vector<Case> cases = {
       {tree_.At("kit/stub.exe"), "is the stub "},
       {tree_.At("kit/../kit/product.ico"), "is the icon "},
+      {tree_.At("kit/theme.txt"), "is the theme file "},
       {tree_.At("elsewhere/stub-link.exe"), "is the stub "},
       {tree_.At("elsewhere/keep-link.exe"), "is \"data/keep.txt\" of the runtime tree"},
   };
@@ -77,6 +81,7 @@ TEST_F(OutputIdentityTest, OutputThatIsAnInputIsRefusedAndTheInputKept) {
   }
   EXPECT_EQ(ReadBytes(tree_.At("kit/stub.exe")), stub_);
   EXPECT_EQ(ReadBytes(tree_.At("kit/product.ico")), TestIconFile());
+  EXPECT_EQ(ReadBytes(tree_.At("kit/theme.txt")), std::vector<std::uint8_t>(kTheme, kTheme + sizeof(kTheme) - 1));
   EXPECT_EQ(ReadBytes(tree_.At("runtime/data/keep.txt")), std::vector<std::uint8_t>({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
 
   // A name of its own packs.

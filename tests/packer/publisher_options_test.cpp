@@ -1,12 +1,14 @@
-// The publisher's options of the packer: --texts, --silent-when and --version-language on the
-// command line, and what they and --version-info make of the setup's version resource and
-// manifest, on the stub's own resources when it is there.
+// The publisher's options of the packer: --texts, --theme, --silent-when and --version-language
+// on the command line, and what they and --version-info make of the setup's resources, version
+// resource and manifest, on the stub's own resources when it is there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "bootstrap/unattended_run.h"
+#include "splash/splash_theme.h"
 #include "texts/texts_resource.h"
 #include "tests/packer/temp_tree.h"
 #include "tools/cli/pack_command.h"
@@ -72,6 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"TextsLanguageTwice", {"--texts", "en-US=a.txt", "--texts", "0409=b.txt"}, "names language 0409 twice"},
         RefusedCase{"VersionLanguageUnknown", {"--version-language", "04x9"}, "--version-language takes a language"},
         RefusedCase{"VersionLanguageTwice", {"--version-language", "de", "--version-language", "fr"}, "given more than once"},
+        RefusedCase{"ThemeTwice", {"--theme", "a.txt", "--theme=b.txt"}, "option --theme is given more than once"},
+        RefusedCase{"ThemeWithoutFile", {"--theme"}, "option --theme needs a value"},
         RefusedCase{"SilentEmpty", {"--silent-when="}, "--silent-when takes a non-empty argument"},
         RefusedCase{"SilentTwice", {"--silent-when", "/S", "--silent-when", "/S"}, "--silent-when /S is given more than once"},
         RefusedCase{"SilentControl", {"--silent-when", "/S\t"}, "no control characters"},
@@ -90,7 +94,7 @@ TEST(PublisherOptions, SilentArgumentThatIsNotUtf8IsRefused) {
 }
 
 TEST(PublisherOptions, ConcernTheExeOnly) {
-  for (const char* option : {"--texts=en=a.txt", "--silent-when=/S", "--version-language=de"}) {
+  for (const char* option : {"--texts=en=a.txt", "--silent-when=/S", "--version-language=de", "--theme=t.txt"}) {
     PackOptions options;
     std::string error;
     EXPECT_FALSE(Parse({"dir", "--package-only", "p.bin", option}, &options, &error)) << option;
@@ -247,7 +251,9 @@ TEST_F(ProductOnTheStub, WithoutOptionsTheResourcesAreTheStubsOwn) {
     ASSERT_NE(Find(after, type, 1), nullptr);
     EXPECT_EQ(Find(after, type, 1)->data, Find(before, type, 1)->data);
   }
-  EXPECT_EQ(Find(after, kResourceTypeRcData, kTextsResourceId), nullptr);
+  for (int id : {kTextsResourceId, kSilentArgumentsResourceId, kSplashThemeResourceId}) {
+    EXPECT_EQ(Find(after, kResourceTypeRcData, id), nullptr) << id;
+  }
 }
 
 // The whole pack: texts files and silent arguments end up as the setup's resources, read as the
@@ -287,6 +293,68 @@ TEST_F(ProductOnTheStub, PackCarriesTextsAndSilentArguments) {
   EXPECT_EQ(chosen.text[kSplashTitleText], DefaultUserTexts().text[kSplashTitleText]);
   EXPECT_TRUE(HasSilentArgument(u"Setup.exe /s", 12, silent->data.data(), static_cast<std::uint32_t>(silent->data.size())));
   EXPECT_FALSE(HasSilentArgument(u"Setup.exe /q", 12, silent->data.data(), static_cast<std::uint32_t>(silent->data.size())));
+}
+
+// --theme: the file's colours end up as the theme resource, read as the bootstrap reads it, and
+// --list shows them; a bad theme file stops the pack before anything is written.
+TEST_F(ProductOnTheStub, PackCarriesTheThemeAndListShowsIt) {
+  TempTree tree;
+  tree.Write("runtime/QuillmarInstaller.exe", std::string(stub_.begin(), stub_.end()));
+  tree.Write("theme.txt", "# Example\nbar = #FF8000\nbackground = #102030\n");
+  tree.Write("bad-theme.txt", "bar = #FF8000\nframe = cyan\n");
+  const std::filesystem::path setup = tree.At("Setup.exe");
+  std::string output;
+  auto run = [&](std::vector<std::filesystem::path> arguments) {
+    arguments.insert(arguments.begin(), "quillmar-pack");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int code = RunPackCommand(arguments);
+    errors_ = testing::internal::GetCapturedStderr();
+    output = testing::internal::GetCapturedStdout();
+    return code;
+  };
+  auto pack = [&](const std::vector<std::filesystem::path>& options) {
+    std::vector<std::filesystem::path> arguments = {tree.At("runtime"), "-o", setup, "--stub", QUILLMAR_TEST_STUB, "--quiet"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    return run(arguments);
+  };
+
+  EXPECT_EQ(pack({"--theme", tree.At("bad-theme.txt")}), 1);
+  EXPECT_NE(errors_.find("the theme file " + tree.At("bad-theme.txt").string() +
+                         " cannot be used: line 2: frame is not a colour #RRGGBB"),
+            std::string::npos)
+      << errors_;
+  EXPECT_FALSE(std::filesystem::exists(setup));
+
+  ASSERT_EQ(pack({"--theme", tree.At("theme.txt")}), 0) << errors_;
+  std::vector<std::uint8_t> image;
+  std::string error;
+  ASSERT_TRUE(ReadWholeFile(setup, &image, &error)) << error;
+  const std::vector<ResourceItem> items = Items(image);
+  const ResourceItem* theme = Find(items, kResourceTypeRcData, kSplashThemeResourceId);
+  ASSERT_NE(theme, nullptr);
+  SplashColours colours = kDefaultSplashColours;
+  ASSERT_TRUE(ApplySplashTheme(theme->data.data(), static_cast<std::uint32_t>(theme->data.size()), &colours));
+  SplashColours expected = kDefaultSplashColours;
+  expected.colour[kSplashBar] = 0x0080FF;
+  expected.colour[kSplashBackground] = 0x302010;
+  for (std::size_t key = 0; key < kSplashColourCount; ++key) EXPECT_EQ(colours.colour[key], expected.colour[key]) << key;
+  ASSERT_EQ(run({"--list", setup}), 0) << errors_;
+  EXPECT_NE(output.find("\n  theme: background #102030\n  theme: bar #FF8000\n"), std::string::npos) << output;
+  EXPECT_EQ(output.find("theme: none"), std::string::npos) << output;
+
+  // The same setup with its theme's version changed: the bootstrap ignores it, and --list says so.
+  const auto at = std::search(image.begin(), image.end(), theme->data.begin(), theme->data.end());
+  ASSERT_NE(at, image.end());
+  at[4] = 2;
+  tree.Write("Damaged.exe", std::string(image.begin(), image.end()));
+  ASSERT_EQ(run({"--list", tree.At("Damaged.exe")}), 0) << errors_;
+  EXPECT_NE(output.find("\n  theme: damaged, the splash keeps its built-in colours\n"), std::string::npos) << output;
+
+  ASSERT_EQ(pack({}), 0) << errors_;
+  ASSERT_EQ(run({"--list", setup}), 0) << errors_;
+  EXPECT_NE(output.find("\n  theme: none\n"), std::string::npos) << output;
+  EXPECT_EQ(output.find("theme: b"), std::string::npos) << output;
 }
 
 }  // namespace

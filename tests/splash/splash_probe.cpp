@@ -21,6 +21,8 @@
 //   --screenshot FILE      save the splash as a BMP ...
 //   --screenshot-at P      ... once the bar shows at least P percent (default 0)
 //   --temp DIR             the program's temporary directory (TMP and TEMP of its environment)
+//   --colours C,C,...      the colours to expect, RRGGBB each: background, frame, title, status,
+//                          track, fill, label (default: the built-in ones)
 //   --timeout-ms N         the whole run (default 90000)
 // Output: one "probe: ..." line per observation, "FAIL: ..." per fault; exit 0 when all held.
 #include <windows.h>
@@ -38,12 +40,20 @@ namespace {
 constexpr wchar_t kSplashClass[] = L"QuillmarBootstrapSplash";
 constexpr int kWidth = 440;
 constexpr int kHeight = 170;
-constexpr COLORREF kBackground = 0x140B04;
-constexpr COLORREF kFrame = 0xFFE500;
-constexpr COLORREF kStatus = 0xC8D79A;
-constexpr COLORREF kTrack = 0x2A1C0A;
-constexpr COLORREF kFill = 0xD62BFF;
-constexpr COLORREF kLabel = 0xFFFDC2;
+// The colours the splash must show: the built-in ones unless --colours names a theme's.
+struct Colours {
+  COLORREF background = 0x140B04;
+  COLORREF frame = 0xFFE500;
+  COLORREF title = 0xFFE500;
+  COLORREF status = 0xC8D79A;
+  COLORREF track = 0x2A1C0A;
+  COLORREF fill = 0xD62BFF;
+  COLORREF label = 0xFFFDC2;
+};
+Colours g_ink;  // what this run expects
+// Two colours of the icon's own picture, whatever the theme.
+constexpr COLORREF kIconCyan = 0xFFE500;
+constexpr COLORREF kIconMagenta = 0xD62BFF;
 constexpr int kBarRow = 108;  // a row through the middle of the track
 
 struct Options {
@@ -162,7 +172,7 @@ struct Frame {
   // Columns from the track's left edge that show the fill colour, on the bar's middle row.
   int FillWidth() const {
     int width = 0;
-    while (22 + width < 418 && At(22 + width, kBarRow) == kFill) ++width;
+    while (22 + width < 418 && At(22 + width, kBarRow) == g_ink.fill) ++width;
     return width;
   }
 };
@@ -197,10 +207,11 @@ Frame Capture(const RECT& rect) {
 // still being painted, and the last ones of a closing window, fail this.
 bool ShowsSplash(const Frame& frame) {
   COLORREF barEnd = frame.At(417, kBarRow);
-  return frame.At(10, 10) == kBackground && frame.At(1, 85) == kFrame && frame.At(438, 85) == kFrame &&
-         frame.At(200, 150) == kBackground && (barEnd == kTrack || barEnd == kFill) &&
-         frame.CountNear({92, 30, 400, 58}, kFrame, 60) > 0 && frame.CountNear({92, 62, 400, 90}, kStatus, 60) > 0 &&
-         frame.CountNear({378, 122, 438, 150}, kLabel, 60) > 0;
+  return frame.At(10, 10) == g_ink.background && frame.At(1, 85) == g_ink.frame && frame.At(438, 85) == g_ink.frame &&
+         frame.At(200, 150) == g_ink.background && (barEnd == g_ink.track || barEnd == g_ink.fill) &&
+         frame.CountNear({92, 30, 400, 58}, g_ink.title, 60) > 0 &&
+         frame.CountNear({92, 62, 400, 90}, g_ink.status, 60) > 0 &&
+         frame.CountNear({378, 122, 438, 150}, g_ink.label, 60) > 0;
 }
 
 bool SaveBmp(const std::wstring& path, const Frame& frame) {
@@ -318,34 +329,39 @@ void CheckPicture(const Frame& frame, const RECT& rect, int fillWidth) {
                                                   ") reads " + Colour(direct) + ", the copy " +
                                                   Colour(frame.At(spot.x, spot.y)));
   }
-  std::printf("probe: pixels background %s %s, frame %s %s %s %s, track %s, label ink %d, title ink %d, status ink %d\n",
-              Colour(frame.At(10, 10)).c_str(), Colour(frame.At(200, 150)).c_str(), Colour(frame.At(1, 85)).c_str(),
-              Colour(frame.At(438, 85)).c_str(), Colour(frame.At(220, 1)).c_str(), Colour(frame.At(220, 168)).c_str(),
-              Colour(frame.At(417, kBarRow)).c_str(), frame.CountNear({378, 122, 438, 150}, kLabel, 60),
-              frame.CountNear({92, 30, 400, 58}, kFrame, 60), frame.CountNear({92, 62, 400, 90}, kStatus, 60));
+  std::printf(
+      "probe: pixels background %s %s, frame %s %s %s %s, track %s, label ink %d, title ink %d, status ink %d\n",
+      Colour(frame.At(10, 10)).c_str(), Colour(frame.At(200, 150)).c_str(), Colour(frame.At(1, 85)).c_str(),
+      Colour(frame.At(438, 85)).c_str(), Colour(frame.At(220, 1)).c_str(), Colour(frame.At(220, 168)).c_str(),
+      Colour(frame.At(417, kBarRow)).c_str(), frame.CountNear({378, 122, 438, 150}, g_ink.label, 60),
+      frame.CountNear({92, 30, 400, 58}, g_ink.title, 60), frame.CountNear({92, 62, 400, 90}, g_ink.status, 60));
   ReleaseDC(nullptr, screen);
-  Check(frame.At(10, 10) == kBackground && frame.At(200, 150) == kBackground && frame.At(300, 90) == kBackground,
+  Check(frame.At(10, 10) == g_ink.background && frame.At(200, 150) == g_ink.background &&
+            frame.At(300, 90) == g_ink.background,
         "background colour");
-  Check(frame.At(1, 85) == kFrame && frame.At(438, 85) == kFrame && frame.At(220, 1) == kFrame &&
-            frame.At(220, 168) == kFrame,
+  Check(frame.At(1, 85) == g_ink.frame && frame.At(438, 85) == g_ink.frame && frame.At(220, 1) == g_ink.frame &&
+            frame.At(220, 168) == g_ink.frame,
         "frame colour");
-  Check(frame.At(4, 85) == kBackground, "the frame is wider than 2 pixels");
+  Check(frame.At(4, 85) == g_ink.background, "the frame is wider than 2 pixels");
   int iconPixels = 0;
   for (int y = 30; y < 84; ++y) {
-    for (int x = 22; x < 76; ++x) iconPixels += frame.At(x, y) != kBackground ? 1 : 0;
+    for (int x = 22; x < 76; ++x) iconPixels += frame.At(x, y) != g_ink.background ? 1 : 0;
   }
-  Check(iconPixels > 54 * 54 / 2 && frame.CountNear({22, 30, 76, 84}, kFrame, 60) > 100 &&
-            frame.CountNear({22, 30, 76, 84}, kFill, 60) > 50,
+  Check(iconPixels > 54 * 54 / 2 && frame.CountNear({22, 30, 76, 84}, kIconCyan, 60) > 100 &&
+            frame.CountNear({22, 30, 76, 84}, kIconMagenta, 60) > 50,
         "the icon is not drawn at (22, 30)");
-  Check(frame.CountNear({92, 30, 400, 58}, kFrame, 60) > 100, "no title in the title colour at (92, 30)");
-  Check(frame.CountNear({92, 62, 400, 90}, kStatus, 60) > 100, "no status line in its colour at (92, 62)");
-  Check(frame.CountNear({92, 62, 400, 90}, kFrame, 60) == 0, "title colour in the status line");
-  Check(frame.CountNear({378, 122, 438, 150}, kLabel, 60) > 10, "no label in its colour at (378, 122)");
-  Check(frame.CountNear({22, 122, 370, 150}, kLabel, 60) == 0, "label colour left of the label");
-  if (fillWidth < 396) Check(frame.At(417, kBarRow) == kTrack, "track colour at the track's right end");
-  Check(frame.At(22 + fillWidth, 100) == (fillWidth < 396 ? kTrack : kBackground), "the bar's top row");
-  Check(frame.At(200, 99) == kBackground && frame.At(200, 116) == kBackground, "the bar is not 16 pixels high");
-  if (fillWidth > 0) Check(frame.At(22, kBarRow) == kFill && frame.At(21 + fillWidth, 115) == kFill, "fill colour");
+  Check(frame.CountNear({92, 30, 400, 58}, g_ink.title, 60) > 100, "no title in the title colour at (92, 30)");
+  Check(frame.CountNear({92, 62, 400, 90}, g_ink.status, 60) > 100, "no status line in its colour at (92, 62)");
+  Check(frame.CountNear({92, 62, 400, 90}, g_ink.title, 60) == 0, "title colour in the status line");
+  Check(frame.CountNear({378, 122, 438, 150}, g_ink.label, 60) > 10, "no label in its colour at (378, 122)");
+  Check(frame.CountNear({22, 122, 370, 150}, g_ink.label, 60) == 0, "label colour left of the label");
+  if (fillWidth < 396) Check(frame.At(417, kBarRow) == g_ink.track, "track colour at the track's right end");
+  Check(frame.At(22 + fillWidth, 100) == (fillWidth < 396 ? g_ink.track : g_ink.background), "the bar's top row");
+  Check(frame.At(200, 99) == g_ink.background && frame.At(200, 116) == g_ink.background,
+        "the bar is not 16 pixels high");
+  if (fillWidth > 0) {
+    Check(frame.At(22, kBarRow) == g_ink.fill && frame.At(21 + fillWidth, 115) == g_ink.fill, "fill colour");
+  }
 }
 
 // A fill width that 22 + 396 * p / 100 gives for some p in 0..100.
@@ -371,6 +387,23 @@ void PressAltF4(HWND splash) {
   SendInput(4, keys, sizeof(INPUT));
 }
 
+// "RRGGBB,RRGGBB,..." in the order background, frame, title, status, track, fill, label.
+bool ParseColours(const std::wstring& text, Colours* colours) {
+  COLORREF* slots[] = {&colours->background, &colours->frame, &colours->title, &colours->status,
+                       &colours->track,      &colours->fill,  &colours->label};
+  std::size_t at = 0;
+  for (COLORREF* slot : slots) {
+    if (at + 6 > text.size() || (at + 6 < text.size() && text[at + 6] != L',')) return false;
+    wchar_t* end = nullptr;
+    const std::wstring digits = text.substr(at, 6);
+    unsigned long rgb = std::wcstoul(digits.c_str(), &end, 16);
+    if (end != digits.c_str() + 6) return false;
+    *slot = RGB(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
+    at += 7;
+  }
+  return at == text.size() + 1;
+}
+
 bool ParseOptions(int argc, wchar_t** argv, Options* options) {
   int i = 1;
   for (; i < argc && std::wcsncmp(argv[i], L"--", 2) == 0; ++i) {
@@ -385,6 +418,9 @@ bool ParseOptions(int argc, wchar_t** argv, Options* options) {
     else if (name == L"--screenshot") options->screenshot = value();
     else if (name == L"--screenshot-at") options->screenshotAt = std::wcstol(value().c_str(), nullptr, 10);
     else if (name == L"--temp") options->temp = value();
+    else if (name == L"--colours") {
+      if (!ParseColours(value(), &g_ink)) return false;
+    }
     else if (name == L"--timeout-ms") options->timeoutMs = std::wcstoul(value().c_str(), nullptr, 10);
     else return false;
   }

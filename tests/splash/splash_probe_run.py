@@ -12,6 +12,9 @@ Cases:
                      the tree is written, the splash is gone before the installer starts, exit 0.
                      Skipped (77) while the bootstrap cannot unpack it ("[error] inflate
                      failed" or "[error] tar extract failed" in the boot log).
+  bootstrap_theme    a setup that the packer made with --theme: every colour of the splash is the
+                     theme's; then the same setup with its theme resource damaged runs to its end
+                     in the built-in colours.
 """
 import argparse
 import io
@@ -68,14 +71,97 @@ def filler(index, size):
     return b"".join(lines)[:size]
 
 
+# The theme of bootstrap_theme: every colour its own, none near a built-in one or another.
+THEME = [("background", "301018"), ("frame", "E0E020"), ("title", "40FF40"), ("status", "FFA0A0"),
+         ("bar_track", "203860"), ("bar", "FF6000"), ("percent", "A0C0FF")]
+
+
+def theme_resource(theme):
+    """RT_RCDATA 104 as the packer writes it for `theme` (every colour given)."""
+    colours = b"".join(struct.pack("<I", int(rgb[4:6] + rgb[2:4] + rgb[0:2], 16)) for _, rgb in theme)
+    return b"QMTH" + struct.pack("<HH", 1, (1 << len(theme)) - 1) + colours
+
+
 def run(command, **kwargs):
     print("+ " + " ".join(command), flush=True)
     return subprocess.run(command, **kwargs)
 
 
+def show_log(temp):
+    """Prints the boot log of the run in `temp` and returns its lines."""
+    log = os.path.join(temp, "quillmar_bootstrap.log")
+    if not os.path.exists(log):
+        return []
+    with open(log, "rb") as f:
+        text = f.read().decode("ascii", "replace")
+    print("boot log:\n" + text, flush=True)
+    return text.split("\r\n")
+
+
+def keep_screenshot(args, screenshot):
+    """The probe's BMP as the case's PNG artifact (a BMP when there is no converter)."""
+    if not os.path.exists(screenshot):
+        return
+    png = os.path.join(args.artifacts, "splash-%s.png" % args.case.replace("_", "-"))
+    if shutil.which("convert") and run(["convert", screenshot, png]).returncode == 0:
+        print("screenshot: " + png)
+    else:
+        shutil.copy(screenshot, png[:-4] + ".bmp")
+        print("screenshot: " + png[:-4] + ".bmp")
+
+
+def theme_case(args, work, temp, wine, screenshot):
+    """Packs a tree of the test installer and 3000 small files with --theme, watches its splash
+    in the theme's colours, then damages the theme resource and watches the built-in ones."""
+    tree = os.path.join(work, "tree")
+    os.makedirs(os.path.join(tree, "data"))
+    shutil.copyfile(args.installer, os.path.join(tree, "QuillmarInstaller.exe"))
+    for i in range(3000):
+        with open(os.path.join(tree, "data", "part%04d.bin" % i), "wb") as f:
+            f.write(filler(i, 16 * 1024))
+    theme_file = os.path.join(work, "theme.txt")
+    with open(theme_file, "w", encoding="utf-8") as f:
+        f.write("# every colour of the splash\n" + "".join("%s = #%s\n" % entry for entry in THEME))
+    exe = os.path.join(work, "Setup.exe")
+    on_wine = args.packer.lower().endswith(".exe")
+    place = windows_path if on_wine else os.path.abspath
+    packed = run((wine if on_wine else []) + [args.packer, place(tree), "-o", place(exe), "--stub", place(args.stub),
+                                              "--theme", place(theme_file), "--quiet"])
+    if packed.returncode != 0:
+        print("FAIL: the setup could not be packed")
+        return 1
+    os.environ["QUILLMAR_TEST_SPLASH_EXIT_CODE"] = "7"
+    probe = wine + [args.probe, "--temp", windows_path(temp)]
+    expectations = ["--expect-fill", "--expect-no-box", "--expect-exit", "0"]
+    colours = ",".join(rgb for _, rgb in THEME)
+    themed = run(probe + ["--screenshot", windows_path(screenshot), "--screenshot-at", "30", "--colours", colours]
+                 + expectations + [windows_path(exe)])
+    show_log(temp)
+    keep_screenshot(args, screenshot)
+    if themed.returncode != 0:
+        return themed.returncode
+
+    # A theme that does not hold together (another version) is ignored whole.
+    with open(exe, "rb") as f:
+        image = f.read()
+    resource = theme_resource(THEME)
+    if image.count(resource) != 1:
+        print("FAIL: the setup does not hold the theme resource exactly once")
+        return 1
+    damaged = image.replace(resource, resource[:4] + b"\x02" + resource[5:])
+    damaged_exe = os.path.join(work, "Setup-damaged-theme.exe")
+    with open(damaged_exe, "wb") as f:
+        f.write(damaged)
+    print("the theme resource's version set to 2 in " + damaged_exe, flush=True)
+    built_in = run(probe + expectations + [windows_path(damaged_exe)])
+    show_log(temp)
+    return built_in.returncode
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--case", required=True, choices=["stand_in", "bootstrap_failure", "bootstrap_unpack"])
+    parser.add_argument("--case", required=True,
+                        choices=["stand_in", "bootstrap_failure", "bootstrap_unpack", "bootstrap_theme"])
     parser.add_argument("--wine-run", required=True)
     parser.add_argument("--wine-dir", required=True)
     parser.add_argument("--probe", required=True)
@@ -83,6 +169,7 @@ def main():
     parser.add_argument("--stub", required=True)
     parser.add_argument("--embed", required=True)
     parser.add_argument("--installer", required=True)
+    parser.add_argument("--packer", required=True, help="quillmar-pack (a .exe runs under Wine)")
     parser.add_argument("--work", required=True, help="directory for this case's files")
     parser.add_argument("--artifacts", required=True, help="where the screenshot PNG goes")
     args = parser.parse_args()
@@ -96,6 +183,8 @@ def main():
     screenshot = os.path.join(work, "splash.bmp")
     probe = wine + [args.probe, "--temp", windows_path(temp), "--screenshot", windows_path(screenshot)]
 
+    if args.case == "bootstrap_theme":
+        return theme_case(args, work, temp, wine, screenshot)
     if args.case == "stand_in":
         probe += ["--screenshot-at", "50", "--close-test", "--expect-motion", "5", "--expect-fill",
                   "--expect-box", "--expect-exit", "0", args.stand_in, "4000"]
@@ -134,20 +223,8 @@ def main():
         probe.append(windows_path(exe))
 
     result = run(probe)
-    log = os.path.join(temp, "quillmar_bootstrap.log")
-    log_lines = []
-    if os.path.exists(log):
-        with open(log, "rb") as f:
-            text = f.read().decode("ascii", "replace")
-        print("boot log:\n" + text, flush=True)
-        log_lines = text.split("\r\n")
-    if os.path.exists(screenshot):
-        png = os.path.join(args.artifacts, "splash-%s.png" % args.case.replace("_", "-"))
-        if shutil.which("convert") and run(["convert", screenshot, png]).returncode == 0:
-            print("screenshot: " + png)
-        else:
-            shutil.copy(screenshot, png[:-4] + ".bmp")
-            print("screenshot: " + png[:-4] + ".bmp")
+    log_lines = show_log(temp)
+    keep_screenshot(args, screenshot)
     # The package of this case is sound (zlib made it). When the bootstrap still cannot unpack
     # it, the bar has nothing to show: the case is skipped, loudly, instead of failing.
     unpack_failures = ("[error] inflate failed", "[error] tar extract failed")

@@ -1,6 +1,7 @@
 // The splash window in this process, on the real Win32 calls: its class, styles and place, close
 // requests that change nothing and the refresh timer; and the picture the painter draws into a
-// bitmap with the window's icon and fonts, without a window.
+// bitmap with the window's icon and fonts, without a window, in the built-in colours and in a
+// theme's.
 // The icon group comes from the bootstrap's own resource script, linked into this program.
 #include <windows.h>
 
@@ -9,10 +10,12 @@
 #include <atomic>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "splash/splash_layout.h"
 #include "splash/splash_paint_win.h"
+#include "splash/splash_theme.h"
 #include "splash/splash_window.h"
 #include "texts/user_texts.h"
 
@@ -189,8 +192,15 @@ class SplashPicture : public testing::Test {
     ReleaseSplashResources(&resources);
   }
 
-  void Paint(std::int32_t progress) {
-    PaintSplash(dc, ComputeSplashLayout(kSplashWidth, kSplashHeight, progress), resources);
+  void Paint(std::int32_t progress, const SplashColours& colours = kDefaultSplashColours) {
+    PaintSplash(dc, ComputeSplashLayout(kSplashWidth, kSplashHeight, progress), resources, colours);
+  }
+  std::vector<COLORREF> Pixels() {
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < kSplashHeight; ++y) {
+      for (int x = 0; x < kSplashWidth; ++x) pixels.push_back(At(x, y));
+    }
+    return pixels;
   }
   COLORREF At(int x, int y) { return GetPixel(dc, x, y); }
 
@@ -295,6 +305,82 @@ INSTANTIATE_TEST_SUITE_P(Table, SplashBar,
                                          BarCase{"NinetyNine", 99, 414}, BarCase{"Hundred", 100, 418},
                                          BarCase{"AboveHundred", 250, 418}),
                          [](const testing::TestParamInfo<BarCase>& info) { return std::string(info.param.name); });
+
+// A theme that gives one colour changes the pixels of that element, all of them, and no other:
+// each case paints the built-in picture and the themed one at 50 % and compares them.
+struct ThemeCase {
+  const char* name;
+  SplashColourKey key;
+  RECT within;  // every pixel that changes lies in here ...
+  RECT hole;    // ... and outside this (empty: no hole)
+};
+
+class SplashThemePicture : public SplashPicture, public testing::WithParamInterface<ThemeCase> {};
+
+// A green of its own: no built-in colour is near it.
+constexpr COLORREF kThemeColour = 0x00FF00;
+
+TEST_P(SplashThemePicture, ChangesItsElementAndNothingElse) {
+  const ThemeCase& c = GetParam();
+  Paint(50);
+  const std::vector<COLORREF> before = Pixels();
+  // Where each solid element shows, and each text's strokes, in the built-in picture.
+  struct Sample {
+    SplashColourKey key;
+    std::vector<POINT> points;
+  };
+  const Sample solids[] = {{kSplashBackground, {{10, 10}, {200, 150}, {300, 90}, {4, 85}, {21, 108}, {418, 108}}},
+                           {kSplashFrame, {{1, 85}, {438, 85}, {220, 1}, {220, 168}}},
+                           {kSplashBarTrack, {{220, 108}, {417, 100}, {417, 115}}},
+                           {kSplashBar, {{22, 108}, {219, 100}, {219, 115}}}};
+  const std::pair<SplashColourKey, RECT> texts[] = {
+      {kSplashTitle, {92, 30, 400, 58}}, {kSplashStatus, {92, 62, 400, 90}}, {kSplashPercent, {378, 122, 436, 150}}};
+  int strokesBefore[kSplashColourCount] = {};
+  for (const auto& [key, area] : texts) strokesBefore[key] = CountNear(area, kDefaultSplashColours.colour[key]);
+
+  SplashColours colours = kDefaultSplashColours;
+  colours.colour[c.key] = kThemeColour;
+  Paint(50, colours);
+
+  for (const Sample& sample : solids) {
+    const COLORREF expected = sample.key == c.key ? kThemeColour : kDefaultSplashColours.colour[sample.key];
+    for (const POINT& p : sample.points) EXPECT_EQ(At(p.x, p.y), expected) << sample.key << " at " << p.x << "," << p.y;
+  }
+  for (const auto& [key, area] : texts) {
+    if (key == c.key) {
+      EXPECT_GT(CountNear(area, kThemeColour), 20) << key;
+      EXPECT_EQ(CountNear(area, kDefaultSplashColours.colour[key]), 0) << key;
+    } else if (c.key != kSplashBackground) {
+      // (The strokes' soft edges are blended over the background: another background moves them.)
+      EXPECT_EQ(CountNear(area, kDefaultSplashColours.colour[key]), strokesBefore[key]) << key;
+    }
+  }
+  int changed = 0;
+  int outside = 0;
+  for (int y = 0; y < kSplashHeight; ++y) {
+    for (int x = 0; x < kSplashWidth; ++x) {
+      if (At(x, y) == before[static_cast<std::size_t>(y) * kSplashWidth + x]) continue;
+      ++changed;
+      POINT p = {x, y};
+      outside += PtInRect(&c.within, p) && !PtInRect(&c.hole, p) ? 0 : 1;
+    }
+  }
+  EXPECT_GT(changed, 0);
+  EXPECT_EQ(outside, 0) << "pixels changed outside the element";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SplashThemePicture,
+    testing::Values(
+        // Text strokes and the icon's soft edges are blended over the background, so they may change too.
+        ThemeCase{"Background", kSplashBackground, {0, 0, 440, 170}, {22, 100, 418, 116}},
+        ThemeCase{"Frame", kSplashFrame, {0, 0, 440, 170}, {3, 3, 437, 167}},
+        ThemeCase{"Title", kSplashTitle, {92, 30, 418, 62}, {}},
+        ThemeCase{"Status", kSplashStatus, {92, 62, 418, 100}, {}},
+        ThemeCase{"BarTrack", kSplashBarTrack, {220, 100, 418, 116}, {}},
+        ThemeCase{"Bar", kSplashBar, {22, 100, 220, 116}, {}},
+        ThemeCase{"Percent", kSplashPercent, {378, 122, 437, 167}, {}}),
+    [](const testing::TestParamInfo<ThemeCase>& info) { return std::string(info.param.name); });
 
 // A longer label is wider: "100%" has more label-coloured pixels than "0%" at the same place.
 TEST_F(SplashPicture, LabelShowsTheClampedValue) {

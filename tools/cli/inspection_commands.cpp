@@ -15,6 +15,7 @@
 #include "tools/pe/resource_tree.h"
 #include "tools/tree/name_display.h"
 #include "tools/pack/setup_decoding.h"
+#include "tools/pe/theme_file.h"
 #include "tools/pe/version_resource.h"
 
 namespace quillmar {
@@ -52,6 +53,37 @@ std::vector<std::pair<std::string, std::string>> SetupVersionStrings(const std::
     break;
   }
   return result;
+}
+
+// The splash's theme of the exe `image` as --list shows it: one "theme: KEY #RRGGBB" line per
+// colour the theme resource gives, "theme: none" without one (or with one that gives none), and
+// one line saying so for a resource that the bootstrap would ignore.
+void PrintSetupTheme(const std::vector<std::uint8_t>& image) {
+  PeImage pe;
+  std::string ignored;
+  std::vector<ResourceItem> items;
+  const ResourceItem* resource = nullptr;
+  if (ParsePeImage(image, &pe, &ignored) && ReadResourceItems(image, pe, &items, &ignored)) {
+    for (const ResourceItem& item : items) {
+      if (item.type.name.empty() && item.type.id == kResourceTypeRcData && item.name.name.empty() &&
+          item.name.id == kSplashThemeResourceId) {
+        resource = &item;
+      }
+    }
+  }
+  SplashTheme theme;
+  if (resource != nullptr &&
+      !ReadThemeResource(resource->data.data(), static_cast<std::uint32_t>(resource->data.size()), &theme)) {
+    std::printf("  theme: damaged, the splash keeps its built-in colours\n");
+    return;
+  }
+  bool any = false;
+  for (std::size_t key = 0; key < kSplashColourCount; ++key) {
+    if (!theme.given[key]) continue;
+    std::printf("  theme: %s %s\n", kSplashColourKeyNames[key], ColourText(theme.colour[key]).c_str());
+    any = true;
+  }
+  if (!any) std::printf("  theme: none\n");
 }
 
 // A setup (or a package file) read and decoded as the bootstrap would decode it.
@@ -139,6 +171,7 @@ int ListSetup(const PackOptions& options) {
     for (const auto& [key, value] : SetupVersionStrings(setup.file)) {
       std::printf("  version %s: %s\n", key.c_str(), value.c_str());
     }
+    PrintSetupTheme(setup.file);
   }
   if (inflated) {
     const std::vector<ArchiveEntry>& entries = setup.decoded.entries;

@@ -24,7 +24,7 @@ const std::set<std::string>& ValueOptions() {
   static const std::set<std::string> options = {"-o",     "--output",       "--package-only", "--stub", "--icon",
                                                 "--version-info", "--threads", "--list",         "--extract", "--verify",
                                                 "--texts", "--silent-when", "--version-language",
-                                                "--depfile", "--compression"};
+                                                "--theme", "--depfile", "--compression"};
   return options;
 }
 
@@ -86,6 +86,9 @@ std::string PackHelpText() {
          "                          UTF-8 file of \"key = value\" lines: caption, splash_title, splash_status,\n"
          "                          unpack_failure, launch_failure (with {code}), font; repeatable, the first\n"
          "                          set is for any other language; a key left out keeps the built-in text\n"
+         "  --theme FILE            the splash's colours, from a UTF-8 file of \"key = value\" lines: background,\n"
+         "                          frame, title, status, bar_track, bar, percent, each as #RRGGBB; a key left\n"
+         "                          out keeps the built-in colour\n"
          "  --silent-when ARG       a run given the argument ARG (whole, any letter case) shows no splash and\n"
          "                          no box; repeatable, e.g. --silent-when /S --silent-when /quiet\n"
          "  --compression deflate|lzma  the package's codec: deflate (the default), or LZMA2 in pieces decoded on\n"
@@ -203,6 +206,8 @@ bool ApplyOption(const std::string& canonical, const std::optional<std::string>&
     options->stub = PathOf(*value);
   } else if (canonical == "--icon") {
     options->icon = PathOf(*value);
+  } else if (canonical == "--theme") {
+    options->theme = PathOf(*value);
   } else if (canonical == "--depfile") {
     options->depfile = PathOf(*value);
   } else if (canonical == "--version-info") {
@@ -291,7 +296,7 @@ bool CheckPackArguments(const ParseState& state, PackOptions* options, std::stri
     return false;
   }
   for (const char* exeOnly : {"--stub", "--require-admin", "--as-invoker", "--icon", "--version-info", "--texts",
-                              "--silent-when", "--version-language"}) {
+                              "--silent-when", "--version-language", "--theme"}) {
     if (options->packageOnly && (state.seen.count(exeOnly) != 0 ||
                                  (std::string(exeOnly) == "--version-info" && !options->versionInfo.empty()))) {
       *error = std::string(exeOnly) + " concerns the exe and makes no sense with --package-only";

@@ -39,6 +39,7 @@ struct PackOptions {
   int versionLanguage = -1;       // --version-language LANG: a LANGID; -1: the stub's
   std::vector<std::pair<std::uint16_t, std::filesystem::path>> texts;  // --texts LANG=FILE, in order
   std::vector<std::u16string> silentWhen;  // --silent-when ARG, in order
+  std::filesystem::path theme;    // --theme FILE: the splash's colours; empty: the built-in ones
   bool best = false;              // --best: one thread, the strongest setting
   PackageCodec compression = PackageCodec::kDeflate;  // --compression deflate|lzma
   unsigned threads = 0;           // --threads N; 0: one per core

@@ -222,6 +222,7 @@ bool CheckInputs(const PackOptions& options, const std::filesystem::path& progra
   if (!options.depfile.empty()) outputs.insert(outputs.end(), {options.depfile, std::filesystem::path(options.depfile) += ".partial"});
   std::vector<PackInput> inputs = {{"the stub", run->stubPath}, {"the icon", options.icon}};
   for (const auto& [language, file] : options.texts) inputs.push_back({"a texts file", file});
+  inputs.push_back({"the theme file", options.theme});
   return CheckOutputsAreNotInputs(outputs, inputs, error);
 }
 

@@ -5,6 +5,7 @@
 #include "tools/pe/product_identity.h"
 #include "tools/pe/silent_arguments.h"
 #include "tools/pe/texts_file.h"
+#include "tools/pe/theme_file.h"
 
 namespace quillmar {
 namespace {
@@ -54,6 +55,11 @@ bool ApplyPublisherOptions(const PackOptions& options, EmbedOptions* embed, std:
       sets.push_back(set);
     }
     embed->dataResources.emplace_back(kTextsResourceId, BuildTextsResource(sets));
+  }
+  if (!options.theme.empty()) {
+    SplashTheme theme;
+    if (!ReadThemeFile(options.theme, &theme, error)) return false;
+    embed->dataResources.emplace_back(kSplashThemeResourceId, BuildThemeResource(theme));
   }
   if (!options.silentWhen.empty()) {
     embed->dataResources.emplace_back(kSilentArgumentsResourceId, BuildSilentArgumentsResource(options.silentWhen));

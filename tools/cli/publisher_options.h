@@ -1,5 +1,5 @@
-// The options that give a setup its publisher's face: --texts, --silent-when and the product's
-// version information, read from the command line and turned into what the stub is given.
+// The options that give a setup its publisher's face: --texts, --theme, --silent-when and the
+// product's version information, read from the command line and turned into what the stub is given.
 #pragma once
 
 #include <string>
@@ -14,9 +14,9 @@ namespace quillmar {
 // given twice.
 bool ParsePublisherOption(const std::string& option, const std::string& value, PackOptions* options, std::string* error);
 
-// Reads every texts file and fills `embed` with the texts and silent-argument resources, the
-// version strings and language and the manifest's product (see MakeProductIdentity). False
-// with `error` set when a texts file cannot be read or used.
+// Reads every texts file and the theme file and fills `embed` with the texts, theme and
+// silent-argument resources, the version strings and language and the manifest's product (see
+// MakeProductIdentity). False with `error` set when a texts or theme file cannot be read or used.
 bool ApplyPublisherOptions(const PackOptions& options, EmbedOptions* embed, std::string* error);
 
 }  // namespace quillmar

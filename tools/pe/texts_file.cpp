@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "platform/text_conversion.h"
-#include "platform/utf8_decoder.h"
 #include "texts/texts_resource.h"
 #include "tools/host/host_io.h"
+#include "tools/pe/key_value_file.h"
 
 namespace quillmar {
 
@@ -51,16 +51,6 @@ std::string Text(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string Trimmed(const std::string& text) {
-  std::size_t start = 0;
-  std::size_t end = text.size();
-  while (start < end && IsBlank(text[start])) ++start;
-  while (end > start && IsBlank(text[end - 1])) --end;
-  return text.substr(start, end - start);
-}
-
 int KeyIndex(const std::string& key) {
   for (std::size_t i = 0; i < kUserTextCount; ++i) {
     if (key == kUserTextKeyNames[i]) return static_cast<int>(i);
@@ -102,39 +92,13 @@ bool ParseLanguage(const std::string& text, std::uint16_t* language) {
 }
 
 bool ParseTextsFile(const std::vector<std::uint8_t>& bytes, TextSet* set, std::string* error) {
-  std::string content(bytes.begin(), bytes.end());
-  std::size_t bad = 0;
-  if (!IsWellFormedUtf8(content, &bad)) {
-    std::size_t line = 1;
-    for (std::size_t i = 0; i < bad; ++i) line += content[i] == '\n' ? 1 : 0;
-    char byte[8];
-    std::snprintf(byte, sizeof(byte), "\\x%02x", static_cast<unsigned char>(content[bad]));
-    *error = "line " + std::to_string(line) + ": not UTF-8 (byte " + byte + " at offset " + std::to_string(bad) +
-             "); save the file as UTF-8";
-    return false;
-  }
-  if (content.rfind("\xEF\xBB\xBF", 0) == 0) content.erase(0, 3);
-
+  std::vector<KeyValueLine> lines;
+  if (!ReadKeyValueLines(bytes, &lines, error)) return false;
   bool given[kUserTextCount] = {};
-  std::size_t lineNumber = 0;
-  std::size_t start = 0;
-  while (start <= content.size()) {
-    std::size_t end = content.find('\n', start);
-    if (end == std::string::npos) end = content.size();
-    std::string line = content.substr(start, end - start);
-    start = end + 1;
-    ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::string where = "line " + std::to_string(lineNumber) + ": ";
-    const std::string trimmed = Trimmed(line);
-    if (trimmed.empty() || trimmed[0] == '#') continue;
-    const std::size_t equals = trimmed.find('=');
-    if (equals == std::string::npos) {
-      *error = where + "not \"key = value\": " + trimmed;
-      return false;
-    }
-    const std::string key = Trimmed(trimmed.substr(0, equals));
-    const std::string value = Trimmed(trimmed.substr(equals + 1));
+  for (const KeyValueLine& line : lines) {
+    const std::string where = LinePrefix(line.lineNumber);
+    const std::string& key = line.key;
+    const std::string& value = line.value;
     const int index = KeyIndex(key);
     if (index < 0) {
       *error = where + "unknown key \"" + key + "\"; the keys are " + KeyList();

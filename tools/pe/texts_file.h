@@ -1,9 +1,9 @@
 // A publisher's texts for one language (--texts LANG=FILE) and the texts resource that carries
 // every set into the setup.
 //
-// The file is UTF-8 (a leading byte-order mark is skipped), one "key = value" a line; blanks
-// and tabs around key and value are dropped, empty lines and lines that begin with '#' are
-// skipped. Keys: caption, splash_title, splash_status, unpack_failure, launch_failure (with
+// The file is UTF-8, one "key = value" a line (tools/pe/key_value_file.h: a leading byte-order
+// mark is skipped, blanks and tabs around key and value are dropped, empty lines and lines that
+// begin with '#' are skipped). Keys: caption, splash_title, splash_status, unpack_failure, launch_failure (with
 // "{code}" where the system's error code goes), font (a font face of at most 31 characters). A
 // key left out keeps the built-in text.
 #pragma once
