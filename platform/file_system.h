@@ -28,13 +28,6 @@ DirectoryPin MakeProtectedDirectory(const WideString& path);
 // Lets the directory go (closes the handle); nothing for an empty pin.
 void ReleaseDirectoryPin(DirectoryPin pin);
 
-// Whether `path` names an existing directory (GetFileAttributesW; POSIX stat).
-bool IsDirectory(const WideString& path);
-
-// Whether `path` itself is a link (FILE_ATTRIBUTE_REPARSE_POINT: a junction or symbolic link;
-// POSIX lstat: a symbolic link).
-bool IsLink(const WideString& path);
-
 // One entry of a directory listing.
 struct DirectoryEntry {
   WideString name;     // the entry's own name (cFileName)
@@ -46,15 +39,6 @@ struct DirectoryEntry {
 // each entry in the order the system yields them ("." and ".." included). Returns false when the
 // listing cannot start (missing, not a directory, unreadable).
 bool ListDirectory(const WideString& directory, const std::function<void(const DirectoryEntry&)>& visit);
-
-// DeleteFileW; POSIX unlink of anything that is not a directory. Like Windows, POSIX refuses a
-// read-only file (no owner write bit) even when permissions would allow it, as they do for root;
-// a symbolic link is removed as itself. Result ignored by callers.
-bool DeleteFileAt(const WideString& path);
-
-// RemoveDirectoryW; POSIX rmdir, or unlink when the path is a symbolic link to a directory (the
-// link goes, its target stays, as with a junction).
-bool RemoveDirectoryAt(const WideString& path);
 
 using FileHandle = Handle<struct FileKind>;  // an open file; empty stands for "could not be opened"
 

@@ -39,16 +39,6 @@ void ReleaseDirectoryPin(DirectoryPin pin) {
   if (pin) close(DescriptorOf(pin));
 }
 
-bool IsDirectory(const WideString& path) {
-  struct stat info;
-  return stat(ToNativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool IsLink(const WideString& path) {
-  struct stat info;
-  return lstat(ToNativePath(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
 bool ListDirectory(const WideString& directory, const std::function<void(const DirectoryEntry&)>& visit) {
   std::string native = ToNativePath(directory);
   DIR* dir = opendir(native.c_str());
@@ -75,26 +65,6 @@ bool ListDirectory(const WideString& directory, const std::function<void(const D
   }
   closedir(dir);
   return true;
-}
-
-bool DeleteFileAt(const WideString& path) {
-  std::string native = ToNativePath(path);
-  struct stat info;
-  if (lstat(native.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
-  // Windows refuses to delete a read-only file; keep that behaviour here.
-  if (!S_ISLNK(info.st_mode) && (info.st_mode & S_IWUSR) == 0) return false;
-  return unlink(native.c_str()) == 0;
-}
-
-bool RemoveDirectoryAt(const WideString& path) {
-  std::string native = ToNativePath(path);
-  struct stat info;
-  if (lstat(native.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    struct stat target;
-    if (stat(native.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) return false;
-    return unlink(native.c_str()) == 0;
-  }
-  return rmdir(native.c_str()) == 0;
 }
 
 FileHandle OpenListedFileForWrite(SystemPaths* paths, std::size_t index, bool* parentMissing) {

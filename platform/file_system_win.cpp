@@ -56,16 +56,6 @@ void ReleaseDirectoryPin(DirectoryPin pin) {
   if (pin) CloseHandle(static_cast<HANDLE>(pin.value));
 }
 
-bool IsDirectory(const WideString& path) {
-  DWORD attributes = GetFileAttributesW(ToSystemPath(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-bool IsLink(const WideString& path) {
-  DWORD attributes = GetFileAttributesW(ToSystemPath(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
 bool ListDirectory(const WideString& directory, const std::function<void(const DirectoryEntry&)>& visit) {
   WIN32_FIND_DATAW data;
   HANDLE find = FindFirstFileW(ToSystemPath(directory + u"\\*").c_str(), &data);
@@ -79,14 +69,6 @@ bool ListDirectory(const WideString& directory, const std::function<void(const D
   } while (FindNextFileW(find, &data) != 0);
   FindClose(find);
   return true;
-}
-
-bool DeleteFileAt(const WideString& path) {
-  return DeleteFileW(ToSystemPath(path).c_str()) != 0;
-}
-
-bool RemoveDirectoryAt(const WideString& path) {
-  return RemoveDirectoryW(ToSystemPath(path).c_str()) != 0;
 }
 
 FileHandle OpenListedFileForWrite(SystemPaths* paths, std::size_t index, bool* parentMissing) {

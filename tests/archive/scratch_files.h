@@ -38,6 +38,15 @@ bool MakeDirectoryLink(const WideString& link, const WideString& target);
 // Every path under `directory`, relative to it with '\' separators, sorted; links not followed.
 std::vector<WideString> ListTree(const WideString& directory);
 
+// DeleteFileW; POSIX unlink of anything that is not a directory. Like Windows, POSIX refuses a
+// read-only file (no owner write bit) even when permissions would allow it, as they do for root;
+// a symbolic link is removed as itself.
+bool DeleteFileAt(const WideString& path);
+
+// RemoveDirectoryW; POSIX rmdir, or unlink when the path is a symbolic link to a directory (the
+// link goes, its target stays, as with a junction).
+bool RemoveDirectoryAt(const WideString& path);
+
 // Removes `directory` and everything under it, clearing read-only attributes on the way, so
 // that a test leaves nothing behind whatever RemoveTree did.
 void CleanUpTree(const WideString& directory);

@@ -49,4 +49,24 @@ bool MakeDirectoryLink(const WideString& link, const WideString& target) {
   return symlink(ToNativePath(target).c_str(), ToNativePath(link).c_str()) == 0;
 }
 
+bool DeleteFileAt(const WideString& path) {
+  std::string native = ToNativePath(path);
+  struct stat info;
+  if (lstat(native.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+  // Windows refuses to delete a read-only file; keep that behaviour here.
+  if (!S_ISLNK(info.st_mode) && (info.st_mode & S_IWUSR) == 0) return false;
+  return unlink(native.c_str()) == 0;
+}
+
+bool RemoveDirectoryAt(const WideString& path) {
+  std::string native = ToNativePath(path);
+  struct stat info;
+  if (lstat(native.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    struct stat target;
+    if (stat(native.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) return false;
+    return unlink(native.c_str()) == 0;
+  }
+  return rmdir(native.c_str()) == 0;
+}
+
 }  // namespace quillmar::test

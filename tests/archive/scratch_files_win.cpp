@@ -77,4 +77,12 @@ bool MakeDirectoryLink(const WideString& link, const WideString& target) {
   return KindOf(link) == PathKind::kLink;
 }
 
+bool DeleteFileAt(const WideString& path) {
+  return DeleteFileW(ToSystemPath(path).c_str()) != 0;
+}
+
+bool RemoveDirectoryAt(const WideString& path) {
+  return RemoveDirectoryW(ToSystemPath(path).c_str()) != 0;
+}
+
 }  // namespace quillmar::test
