@@ -37,5 +37,26 @@ TEST(DepfileTest, NamesEveryEntryEscaped) {
   EXPECT_FALSE(std::filesystem::exists(tree.At("setup.d.partial")));
 }
 
+// A hard link (or a symbolic link) left at the depfile's partial name is replaced, never written
+// through: the file it names keeps its bytes.
+TEST(DepfileTest, LinkAtThePartialNameIsReplacedNotWrittenThrough) {
+  TempTree tree;
+  tree.Write("runtime/data.txt", "the tree's own bytes");
+  std::filesystem::create_hard_link(tree.At("runtime/data.txt"), tree.At("setup.d.partial"));
+  tree.Write("other.txt", "someone else's bytes");
+  std::filesystem::create_symlink(tree.At("other.txt"), tree.At("second.d.partial"));
+  std::string error;
+  ASSERT_TRUE(WriteDepfile(tree.At("setup.d"), "setup.exe: a\n", &error)) << error;
+  ASSERT_TRUE(WriteDepfile(tree.At("second.d"), "setup.exe: b\n", &error)) << error;
+  auto read = [](const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(read(tree.At("runtime/data.txt")), "the tree's own bytes");
+  EXPECT_EQ(read(tree.At("other.txt")), "someone else's bytes");
+  EXPECT_EQ(read(tree.At("setup.d")), "setup.exe: a\n");
+  EXPECT_EQ(read(tree.At("second.d")), "setup.exe: b\n");
+}
+
 }  // namespace
 }  // namespace quillmar

@@ -58,6 +58,10 @@ std::string DepfileText(const std::filesystem::path& target, const std::filesyst
 bool WriteDepfile(const std::filesystem::path& path, const std::string& text, std::string* error) {
   std::filesystem::path partial = path;
   partial += ".partial";
+  // A name left at the partial file's place goes first, so that what it links to (a file of
+  // the tree, say, by a hard link) is never written through.
+  std::error_code stale;
+  std::filesystem::remove(partial, stale);
   std::FILE* file = OpenHostFile(partial, "wb");
   bool ok = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
   int reason = errno;
