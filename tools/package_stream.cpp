@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bootstrap/package_format.h"
+#include "platform/process_info.h"
 #include "tools/deflate_chunk.h"
 #include "tools/host_io.h"
 #include "tools/package_builder.h"
@@ -265,7 +266,7 @@ bool WritePackageStream(const RuntimeTree& tree, std::FILE* file, const PackageS
   const std::uint64_t archiveSize = tree.archiveSize;
   const std::size_t chunkCount = static_cast<std::size_t>(std::max<std::uint64_t>(1, (archiveSize + kCompressionChunkSize - 1) / kCompressionChunkSize));
   const bool best = settings.compression.best;
-  unsigned threads = settings.compression.threads != 0 ? settings.compression.threads : std::max(1u, std::thread::hardware_concurrency());
+  unsigned threads = settings.compression.threads != 0 ? settings.compression.threads : ProcessorCount();
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, chunkCount));
 
   Pipeline pipeline;

@@ -1,11 +1,10 @@
 #include "tools/setup_inspection.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <thread>
 
+#include "platform/process_info.h"
 #include "tools/name_display.h"
 #include "tools/pe_image.h"
 #include "tools/resource_tree.h"
@@ -120,7 +119,7 @@ void DecodeSetupPackage(const std::vector<std::uint8_t>& package, SetupDecoding*
   hooks.allocate = AllocateArchive;
   hooks.member = CollectMember;
   hooks.context = result;
-  hooks.decoders = std::max(1u, std::thread::hardware_concurrency());
+  hooks.decoders = ProcessorCount();
   DecodePackage(package.data(), static_cast<std::uint32_t>(package.size()), hooks, &result->decoding);
 }
 
