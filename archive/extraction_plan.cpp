@@ -14,13 +14,85 @@ namespace {
 // last short name before it; a short name waits for every file before it.
 constexpr std::size_t kKeyBuckets = 4096;
 
+constexpr std::uint64_t kKeyStart = 14695981039346656037ull;  // FNV-1a's offset basis
+
+// `key` with the unit `c` added: ASCII letters folded to upper case, every unit above 0x7F
+// folded into one.
+std::uint64_t AddToKey(std::uint64_t key, char16_t c) {
+  if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  if (c > 0x7F) c = 0xFFFF;
+  return (key ^ c) * 1099511628211ull;
+}
+
+// The next component of `name` from `*at` on, empty and "." ones passed over: its units are
+// name[*start .. *end). False when none is left.
+bool NextComponent(const WideString& name, size_t* at, size_t* start, size_t* end) {
+  while (*at < name.size()) {
+    size_t cut = *at;
+    while (cut < name.size() && name[cut] != u'\\') ++cut;
+    const size_t from = *at;
+    *at = cut + 1;
+    if (cut == from || (cut - from == 1 && name[from] == u'.')) continue;
+    *start = from;
+    *end = cut;
+    return true;
+  }
+  return false;
+}
+
+// `key` (the PathKey of the components before, kKeyStart for the first) with the component
+// name[start .. end) added.
+std::uint64_t AddComponent(std::uint64_t key, bool first, const WideString& name, size_t start, size_t end) {
+  if (!first) key = AddToKey(key, u'\\');
+  for (size_t i = start; i < end; ++i) key = AddToKey(key, name[i]);
+  return key;
+}
+
+// What the files planned so far do at one path: a slot of an open-addressed table by PathKey
+// (the standard library's associative containers would link its library code into the stub).
+struct PathUse {
+  std::uint64_t key = 0;        // the path's PathKey
+  std::int64_t lastFile = -1;   // the last file planned at the path, or -1
+  std::int64_t lastBelow = -1;  // the last file planned below it, whose creation may make the path a directory, or -1
+  bool used = false;            // the slot holds a path
+};
+
+constexpr std::size_t kFirstPathSlots = 1024;  // the table's first size, a power of two
+
 // What the walk's visitor fills in.
 struct PlanBuilder {
   ExtractionPlan* plan;
   const WideString& runtimeDirectory;
   std::vector<std::int64_t> lastInBucket;  // per key bucket, the last file planned there, or -1
-  std::int64_t lastShortName;              // the last file whose name holds a '~', or -1
+  std::int64_t lastShortName;              // the last file whose path holds a '~', or -1
+  std::vector<PathUse> paths;              // the paths that files were planned at and below; a power of two in size
+  std::size_t pathsUsed;                   // the slots of `paths` in use, at most half of them
 };
+
+// The slot of `key` in `table`: its own, or the free one where it would go.
+PathUse& FindPath(std::vector<PathUse>& table, std::uint64_t key) {
+  const std::size_t mask = table.size() - 1;
+  std::size_t at = static_cast<std::size_t>(key) & mask;
+  while (table[at].used && table[at].key != key) at = (at + 1) & mask;
+  return table[at];
+}
+
+// The slot of `key`, taken when the path is new; the table doubles before it is half full.
+PathUse& PathAt(PlanBuilder& builder, std::uint64_t key) {
+  PathUse* slot = &FindPath(builder.paths, key);
+  if (slot->used) return *slot;
+  if (2 * (builder.pathsUsed + 1) > builder.paths.size()) {
+    std::vector<PathUse> grown(2 * builder.paths.size());
+    for (const PathUse& use : builder.paths) {
+      if (use.used) FindPath(grown, use.key) = use;
+    }
+    builder.paths.swap(grown);
+    slot = &FindPath(builder.paths, key);
+  }
+  *slot = PathUse{key, -1, -1, true};
+  ++builder.pathsUsed;
+  return *slot;
+}
 
 bool PlanMember(const TarMember& member, void* context) {
   PlanBuilder& builder = *static_cast<PlanBuilder*>(context);
@@ -29,25 +101,51 @@ bool PlanMember(const TarMember& member, void* context) {
   const MemberPlacement placement = PlaceMember(member.name, &name, &refusal);
   if (placement == MemberPlacement::kPassedOver) return true;
   if (placement == MemberPlacement::kRefused) return false;
-  PlannedEntry entry{PlannedKind::kNothing, 0, member.data, member.size, member.next, -1, false};
-  if (member.typeflag == kTarTypeDirectory || member.typeflag == kTarTypeGnuDumpDir) {
-    // A directory of an earlier file's name is made after that file is closed, so that it is
-    // the directory that fails, as it does when the files are written one by one.
-    entry.kind = PlannedKind::kDirectory;
-    entry.after = builder.lastInBucket[FileNameKey(name) % kKeyBuckets];
-  } else if (member.typeflag == kTarTypeRegular || member.typeflag == kTarTypeRegularOld) {
-    entry.kind = PlannedKind::kFile;
+  PlannedEntry entry{PlannedKind::kNothing, 0, member.data, member.size, member.next, -1, -1, false};
+  const bool isDirectory = member.typeflag == kTarTypeDirectory || member.typeflag == kTarTypeGnuDumpDir;
+  const bool isFile = member.typeflag == kTarTypeRegular || member.typeflag == kTarTypeRegularOld;
+  if (isDirectory || isFile) {
+    entry.kind = isDirectory ? PlannedKind::kDirectory : PlannedKind::kFile;
     const auto index = static_cast<std::int64_t>(builder.plan->entries.size());
+    // A file or directory of an earlier file's name comes after that file, so that the later
+    // file's content wins, or it is the directory that fails, as when written one by one.
     std::int64_t& inBucket = builder.lastInBucket[FileNameKey(name) % kKeyBuckets];
     entry.after = inBucket > builder.lastShortName ? inBucket : builder.lastShortName;
-    inBucket = index;
-    const size_t cut = name.find_last_of(u'\\');
-    if (name.find(u'~', cut == WideString::npos ? 0 : cut + 1) != WideString::npos) {
-      entry.afterAll = true;
-      builder.lastShortName = index;
+    if (isFile) inBucket = index;
+    // A directory that the member needs where an earlier file is: after that file. A file
+    // where an earlier file needed a directory: after every file that may have made it.
+    std::uint64_t key = kKeyStart;
+    size_t at = 0;
+    size_t start = 0;
+    size_t end = 0;
+    bool first = true;
+    bool more = NextComponent(name, &at, &start, &end);
+    while (more) {
+      key = AddComponent(key, first, name, start, end);
+      first = false;
+      more = NextComponent(name, &at, &start, &end);
+      if (!more) break;
+      // `key` is a directory above the member.
+      if (isFile) {
+        PathUse& use = PathAt(builder, key);
+        if (use.lastFile > entry.afterThrough) entry.afterThrough = use.lastFile;
+        use.lastBelow = index;
+      } else {
+        const PathUse& use = FindPath(builder.paths, key);
+        if (use.used && use.lastFile > entry.afterThrough) entry.afterThrough = use.lastFile;
+      }
     }
-  }
-  if (entry.kind != PlannedKind::kNothing) {
+    // `key` is the member's own path.
+    if (isFile) {
+      PathUse& use = PathAt(builder, key);
+      if (use.lastBelow > entry.afterThrough) entry.afterThrough = use.lastBelow;
+      use.lastFile = index;
+    }
+    // A short name may stand for any other name, in any component.
+    if (name.find(u'~') != WideString::npos) {
+      entry.afterAll = true;
+      if (isFile) builder.lastShortName = index;
+    }
     entry.path = AddSystemPath(builder.plan->paths, builder.runtimeDirectory + u"\\" + name);
   }
   builder.plan->entries.push_back(entry);
@@ -61,21 +159,28 @@ std::uint64_t FileNameKey(const WideString& name) {
   while (end > 0 && name[end - 1] == u'\\') --end;  // a directory's name may end in a separator
   size_t start = end;
   while (start > 0 && name[start - 1] != u'\\') --start;
-  std::uint64_t hash = 14695981039346656037ull;
-  for (size_t i = start; i < end; ++i) {
-    char16_t c = name[i];
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-    if (c > 0x7F) c = 0xFFFF;
-    hash = (hash ^ c) * 1099511628211ull;
-  }
+  std::uint64_t hash = kKeyStart;
+  for (size_t i = start; i < end; ++i) hash = AddToKey(hash, name[i]);
   return hash;
+}
+
+std::uint64_t PathKey(const WideString& name) {
+  std::uint64_t key = kKeyStart;
+  size_t at = 0;
+  size_t start = 0;
+  size_t end = 0;
+  for (bool first = true; NextComponent(name, &at, &start, &end); first = false) {
+    key = AddComponent(key, first, name, start, end);
+  }
+  return key;
 }
 
 void PlanExtraction(const std::uint8_t* buffer, std::uint64_t length, const WideString& runtimeDirectory,
                     ExtractionPlan* plan) {
   plan->entries.clear();
   plan->paths = CreateSystemPaths();
-  PlanBuilder builder{plan, runtimeDirectory, std::vector<std::int64_t>(kKeyBuckets, -1), -1};
+  PlanBuilder builder{plan, runtimeDirectory, std::vector<std::int64_t>(kKeyBuckets, -1), -1,
+                      std::vector<PathUse>(kFirstPathSlots), 0};
   plan->complete = WalkTar(buffer, length, PlanMember, &builder);
 }
 

@@ -27,7 +27,8 @@ struct PlannedEntry {
   std::uint32_t size;        // its length
   std::uint64_t next;        // offset of the header after it, for the progress
   std::int64_t after;        // the earlier file that must be closed before this entry is created, -1 for none
-  bool afterAll;             // a file: every earlier file must be closed before this one is opened
+  std::int64_t afterThrough; // every entry up to this one must be done before this entry is created, -1 for none
+  bool afterAll;             // every earlier file must be closed before this entry is created
 };
 
 struct ExtractionPlan {
@@ -36,11 +37,20 @@ struct ExtractionPlan {
   bool complete = false;              // the walk reached the archive's end; false: it failed after the last entry
 };
 
-// Walks buffer[0 .. length) (WalkTar) and plans each member under `runtimeDirectory`. Two files
-// that a system may take for one (the same last component, letter case aside, or a short "~"
-// name that may stand for any other) are ordered: the later one waits for the earlier one to
-// be closed, so the later member's content wins as it does when files are written one by one;
-// a directory of an earlier file's name is made only once that file is closed.
+// Walks buffer[0 .. length) (WalkTar) and plans each member under `runtimeDirectory`. Members
+// that a system may take for one path are created in member order, so that every writer count
+// gives the verdict and the content of writing them one by one:
+// - two files of the same last component, letter case aside: the later one waits for the
+//   earlier one to be closed, so the later member's content wins; a directory member of an
+//   earlier file's name is made only once that file is closed;
+// - a file and a later member that needs a directory at the file's path (letter case aside, as
+//   FileNameKey folds it): the member waits for the file to be closed, so that it is the
+//   member that fails;
+// - a directory made for a file's path, then a file at that directory's path: the later file
+//   waits until the files that may have made the directory are closed, so that it fails;
+// - a member whose path holds a '~' (a short name may stand for any other name): it waits for
+//   every earlier file, and every later file (and directory member) waits for it when it is
+//   a file.
 void PlanExtraction(const std::uint8_t* buffer, std::uint64_t length, const WideString& runtimeDirectory,
                     ExtractionPlan* plan);
 
@@ -62,5 +72,9 @@ bool WritePlannedFile(SystemPaths* paths, const PlannedEntry& entry);
 // letters folded to upper case and every other unit above 0x7F folded into one (a system that
 // folds more letters is then still covered), as a 64-bit FNV-1a hash. Equal names give equal keys.
 std::uint64_t FileNameKey(const WideString& name);
+
+// The same fold over the whole relative path `name`, its empty and "." components left out, so
+// that the spellings of one path give one key: `a\b`, `A\\B\` and `.\a\.\b` are one path.
+std::uint64_t PathKey(const WideString& name);
 
 }  // namespace quillmar

@@ -63,6 +63,20 @@ void ReportDone(WriterPool& pool, std::size_t* reported, std::uint64_t length, s
   }
 }
 
+// Waits until the entries that `entry` must follow (extraction plan) are done, or an entry
+// failed, raising the progress meanwhile. With the signal locked.
+void AwaitEarlierEntries(WriterPool& pool, const PlannedEntry& entry, std::size_t* reported, std::uint64_t length,
+                         std::atomic<std::int32_t>* progress) {
+  for (;;) {
+    ReportDone(pool, reported, length, progress);
+    const bool waiting = (entry.after >= 0 && pool.states[entry.after] == EntryState::kWaiting) ||
+                         (entry.afterThrough >= 0 && *reported <= static_cast<std::size_t>(entry.afterThrough)) ||
+                         (entry.afterAll && pool.filesOpen > 0);
+    if (pool.failed || !waiting) return;
+    WaitSignal(pool.signal, SignalCondition::kDone);
+  }
+}
+
 // Lets the writers end once nothing is left to take. Requests no memory.
 void CloseWriters(void* raw) {
   WriterPool& pool = *static_cast<WriterPool*>(raw);
@@ -99,12 +113,9 @@ bool CreateWithWriters(const ExtractionPlan& plan, std::uint32_t writers, std::u
   for (std::size_t i = 0; i < entries.size() && created; ++i) {
     const PlannedEntry& entry = entries[i];
     if (entry.kind == PlannedKind::kFile) {
-      // A file that may be an earlier one waits until that one is closed.
-      while (!pool.failed && ((entry.after >= 0 && pool.states[entry.after] == EntryState::kWaiting) ||
-                              (entry.afterAll && pool.filesOpen > 0))) {
-        ReportDone(pool, &reported, length, progress);
-        WaitSignal(pool.signal, SignalCondition::kDone);
-      }
+      // A file that may be an earlier one, or stand where an earlier file needs a directory,
+      // waits until that one is closed.
+      AwaitEarlierEntries(pool, entry, &reported, length, progress);
       if (pool.failed) break;
       if (pool.writers.started == 0) {
         // No writer could be started: this thread writes the file itself.
@@ -117,10 +128,7 @@ bool CreateWithWriters(const ExtractionPlan& plan, std::uint32_t writers, std::u
         WakeOne(pool.signal, SignalCondition::kWork);  // one writer takes it
       }
     } else {
-      while (!pool.failed && entry.after >= 0 && pool.states[entry.after] == EntryState::kWaiting) {
-        ReportDone(pool, &reported, length, progress);
-        WaitSignal(pool.signal, SignalCondition::kDone);
-      }
+      AwaitEarlierEntries(pool, entry, &reported, length, progress);
       if (pool.failed) break;
       if (entry.kind == PlannedKind::kDirectory) {
         UnlockSignal(pool.signal);

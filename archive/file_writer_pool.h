@@ -21,7 +21,7 @@ std::uint32_t WriterCountFor(std::uint32_t processors);
 
 // Creates the plan's entries under `writers` threads (at least 2): the calling thread makes
 // the directories in member order and hands each file, in member order, to the pool, which
-// creates, writes and closes it; files that may be one file wait for each other (extraction
+// creates, writes and closes it; entries that may be one path wait for each other (extraction
 // plan). The progress value is raised for each entry once it and every entry before it are
 // done (ProgressAfterEntry over `length`), so it never passes a file that is still open. The
 // first entry that fails ends the handing out: files not yet taken are not written, files

@@ -5,21 +5,28 @@
 namespace quillmar {
 
 WideString ArgumentTailOf(const WideString& line) {
-  size_t n = line.size();
-  size_t start;
+  return line.substr(ArgumentTailStart(line.data(), line.size()));
+}
+
+std::size_t ArgumentTailStart(const char16_t* line, std::size_t n) {
+  std::size_t start = n;
   if (n > 0 && line[0] == u'"') {
-    if (n <= 1) return WideString();
-    size_t close = line.find(u'"', 1);
-    if (close == WideString::npos) return WideString();
-    start = close + 1;
+    for (std::size_t close = 1; close < n; ++close) {
+      if (line[close] == u'"') {
+        start = close + 1;
+        break;
+      }
+    }
   } else {
-    if (n == 0) return WideString();
-    size_t blank = line.find(u' ');
-    if (blank == WideString::npos) return WideString();
-    start = blank;
+    for (std::size_t blank = 0; blank < n; ++blank) {
+      if (line[blank] == u' ') {
+        start = blank;
+        break;
+      }
+    }
   }
   while (start < n && line[start] == u' ') ++start;
-  return line.substr(start);
+  return start;
 }
 
 WideString GetArgumentTail() {

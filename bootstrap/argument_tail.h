@@ -1,6 +1,8 @@
 // The bootstrap's own arguments, cut from its raw command line and handed on verbatim.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/platform_types.h"
 
 namespace quillmar {
@@ -9,6 +11,10 @@ namespace quillmar {
 // with a quotation mark ends its program name at the next quotation mark; otherwise the name
 // ends at the first blank (U+0020; a tab does not count). Nothing else is touched.
 WideString ArgumentTailOf(const WideString& commandLine);
+
+// Where ArgumentTailOf's tail begins in line[0 .. length): `length` when the tail is empty.
+// Needs no heap.
+std::size_t ArgumentTailStart(const char16_t* line, std::size_t length);
 
 // ArgumentTailOf the process's own command line.
 WideString GetArgumentTail();

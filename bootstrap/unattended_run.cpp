@@ -1,5 +1,6 @@
 #include "bootstrap/unattended_run.h"
 
+#include "bootstrap/argument_tail.h"
 #include "bootstrap/boot_log.h"
 #include "platform/argument_scanner.h"
 #include "platform/package_resource.h"
@@ -29,7 +30,8 @@ bool HasSilentArgument(const char16_t* commandLine, std::size_t length, const st
   if (list == nullptr || reinterpret_cast<std::uintptr_t>(list) % 2 != 0) return false;
   const auto* strings = reinterpret_cast<const char16_t*>(list);
   const std::size_t units = size / 2;
-  ArgumentScanner scanner = StartArgumentScan(commandLine, length);
+  // The arguments the installer receives: the tail, where it begins, split by the Windows rules.
+  ArgumentScanner scanner{commandLine, length, ArgumentTailStart(commandLine, length)};
   char16_t argument[kMaxSilentArgumentLength];
   std::size_t argumentLength = 0;
   while (NextArgument(&scanner, argument, kMaxSilentArgumentLength, &argumentLength)) {

@@ -18,8 +18,9 @@ enum class UnattendedReason {
   kSilentArgument,    // one of the setup's arguments is a silent argument of the package
 };
 
-// Whether one of the arguments of `commandLine[0 .. length)` (split by the Windows rules, the
-// program name left out) equals, whole and ignoring letter case as the system does
+// Whether one of the arguments of `commandLine[0 .. length)` that the installer receives (its
+// tail from where ArgumentTailStart puts it, split by the Windows rules) equals, whole and
+// ignoring letter case as the system does
 // (EqualIgnoringCase), one of the silent arguments of the list `list[0 .. size)` (the bytes of
 // resource 103, read in place: they must be 2-aligned, else nothing matches). Needs no heap.
 bool HasSilentArgument(const char16_t* commandLine, std::size_t length, const std::uint8_t* list, std::uint32_t size);

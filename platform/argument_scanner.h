@@ -1,17 +1,20 @@
 // The arguments of a command line one at a time, by the rules of SplitCommandLine
-// (command_line.h), without the heap: what the bootstrap needs to look at its own arguments.
+// (command_line.h), without the heap: what the bootstrap needs to look at the arguments it
+// hands on.
 #pragma once
 
 #include <cstddef>
 
 namespace quillmar {
 
-// A scan of `line[0 .. length)` that starts after the program name.
+// A scan of `line[0 .. length)`; it may start at any place between arguments.
 struct ArgumentScanner {
   const char16_t* line;  // the command line
   std::size_t length;    // its length in units
   std::size_t at;        // where the next argument's search starts
 };
+
+// A scan that starts after the program name, as SplitCommandLine cuts it.
 ArgumentScanner StartArgumentScan(const char16_t* line, std::size_t length);
 
 // The next argument: its units go to `buffer` as far as `capacity` allows, `*argumentLength`

@@ -14,8 +14,11 @@ std::uint32_t CurrentProcessId();
 // SetElevatedForTesting set, false by default).
 bool ProcessIsElevated();
 
-// The processors the process may run on: Windows GetSystemInfo's dwNumberOfProcessors; POSIX
-// sysconf(_SC_NPROCESSORS_ONLN), or what SetProcessorCountForTesting set. At least 1.
+// The processors the process may run on: Windows the bits of GetProcessAffinityMask's process
+// mask (GetSystemInfo's dwNumberOfProcessors when the call fails or the mask is empty, as for a
+// process with threads in several processor groups); POSIX CPU_COUNT of sched_getaffinity
+// (sysconf(_SC_NPROCESSORS_ONLN) when that fails), or what SetProcessorCountForTesting set. At
+// least 1.
 std::uint32_t ProcessorCount();
 
 // GetCommandLineW: the raw command line as the process received it. POSIX: rebuilt from argv

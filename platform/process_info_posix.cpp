@@ -1,6 +1,7 @@
 #include "platform/process_arguments_posix.h"
 #include "platform/process_info.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <vector>
@@ -33,6 +34,13 @@ void SetElevatedForTesting(bool elevated) {
 
 std::uint32_t ProcessorCount() {
   if (g_processorsForTesting != 0) return g_processorsForTesting;
+  // The processors this thread may run on, which new threads inherit (a set for more than
+  // CPU_SETSIZE processors fails, and the count of those online stands in).
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+    return static_cast<std::uint32_t>(CPU_COUNT(&allowed));
+  }
   long online = sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? static_cast<std::uint32_t>(online) : 1;
 }

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <bit>
+
 namespace quillmar {
 
 std::uint32_t CurrentProcessId() {
@@ -20,6 +22,11 @@ bool ProcessIsElevated() {
 }
 
 std::uint32_t ProcessorCount() {
+  DWORD_PTR processMask = 0;
+  DWORD_PTR systemMask = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask) && processMask != 0) {
+    return static_cast<std::uint32_t>(std::popcount(static_cast<std::uint64_t>(processMask)));
+  }
   SYSTEM_INFO info;
   GetSystemInfo(&info);
   return info.dwNumberOfProcessors > 0 ? info.dwNumberOfProcessors : 1;

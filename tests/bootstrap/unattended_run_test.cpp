@@ -1,6 +1,7 @@
-// Which runs are unattended: the silent-argument list as the setup carries it, the setup's
-// arguments split by the Windows rules and compared whole as the system compares them without
-// letter case (under Wine the system's own comparison), and the order of the two reasons.
+// Which runs are unattended: the silent-argument list as the setup carries it, the arguments
+// the installer receives split by the Windows rules and compared whole as the system compares
+// them without letter case (under Wine the system's own comparison), and the order of the two
+// reasons.
 #include "bootstrap/boot_log_lines.h"
 #include "bootstrap/unattended_run.h"
 
@@ -8,6 +9,10 @@
 
 #include <string>
 #include <vector>
+
+#include "bootstrap/argument_tail.h"
+#include "platform/command_line.h"
+#include "platform/text_case.h"
 
 namespace quillmar {
 namespace {
@@ -72,6 +77,69 @@ TEST(SilentArguments, TheProgramNameAndTheListsEndDoNotCount) {
   EXPECT_TRUE(Silent(u"setup " + longList, longList));
   EXPECT_FALSE(Silent(u"setup " + longList + u"a", longList));
 }
+
+// A run is silent exactly when the installer receives the silent argument: the silent check
+// reads the arguments where the installer's tail begins, whatever the program name looks like.
+struct TailAgreementCase {
+  const char* name;     // case name
+  std::u16string line;  // the setup's raw command line
+  std::u16string tail;  // what the installer gets after its own quoted path
+  bool silentRun;       // whether "/S" makes the run silent
+  friend void PrintTo(const TailAgreementCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class SilentArgumentWhereTheTailBegins : public testing::TestWithParam<TailAgreementCase> {};
+
+TEST_P(SilentArgumentWhereTheTailBegins, SilentExactlyWhenTheInstallerReceivesIt) {
+  const TailAgreementCase& c = GetParam();
+  const std::u16string tail = ArgumentTailOf(c.line);
+  EXPECT_EQ(tail, c.tail);
+  const bool silent = Silent(c.line, std::u16string(u"/S\0", 3));
+  EXPECT_EQ(silent, c.silentRun);
+  // What the installer's C runtime gives it, its own path left out.
+  const std::vector<std::u16string> received =
+      SplitCommandLine(BuildInstallerCommandLine(u"C:\\t\\QuillmarInstaller.exe", tail));
+  bool receivesSilentArgument = false;
+  for (size_t i = 1; i < received.size(); ++i) {
+    if (EqualIgnoringCase(received[i].data(), received[i].size(), u"/S", 2)) receivesSilentArgument = true;
+  }
+  EXPECT_EQ(silent, receivesSilentArgument) << "the installer receives the tail \"" << std::string(tail.begin(), tail.end())
+                                            << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SilentArgumentWhereTheTailBegins,
+    testing::Values(
+        // An unquoted program name ends at a blank only: a tab is part of it.
+        TailAgreementCase{"TabAfterUnquotedName", u"Setup.exe\t/S /v", u"/v", false},
+        TailAgreementCase{"TabAfterUnquotedNameOnly", u"Setup.exe\t/S", u"", false},
+        TailAgreementCase{"LineBeginsWithATab", u"\t/S", u"", false},
+        TailAgreementCase{"TabInsideTheTail", u"Setup.exe /v\t/S", u"/v\t/S", true},
+        TailAgreementCase{"TailBeginsWithTabs", u"Setup.exe \t\t/s", u"\t\t/s", true},
+        TailAgreementCase{"TailOfTabsAlone", u"Setup.exe \t", u"\t", false},
+        TailAgreementCase{"LeadingBlankMeansEmptyName", u" /S", u"/S", true},
+        TailAgreementCase{"BlanksAlone", u"   ", u"", false},
+        TailAgreementCase{"QuoteInsideUnquotedName", u"Set\"up /S", u"/S", true},
+        TailAgreementCase{"QuoteAndBlankInsideUnquotedName", u"Set\" up\"\t/S", u"up\"\t/S", false},
+        // A quoted program name ends at the next quotation mark.
+        TailAgreementCase{"QuotedNameWithBlanks", u"\"C:\\My Setup\\Setup.exe\" /S", u"/S", true},
+        TailAgreementCase{"SwitchInsideQuotedName", u"\"C:\\x /S\\Setup.exe\" /v", u"/v", false},
+        TailAgreementCase{"TabAfterQuotedName", u"\"Setup.exe\"\t/S", u"\t/S", true},
+        TailAgreementCase{"GluedToQuotedName", u"\"Setup.exe\"/S", u"/S", true},
+        TailAgreementCase{"EmptyQuotedName", u"\"\" /S", u"/S", true},
+        TailAgreementCase{"EmptyQuotedNameGlued", u"\"\"/S", u"/S", true},
+        TailAgreementCase{"UnterminatedQuotedName", u"\"Setup.exe /S", u"", false},
+        TailAgreementCase{"LoneQuote", u"\"", u"", false},
+        TailAgreementCase{"QuotedSwitchAsProgramName", u"\"/S\"", u"", false},
+        // The program name alone, and quoting inside the tail.
+        TailAgreementCase{"ProgramNameOnly", u"Setup.exe", u"", false},
+        TailAgreementCase{"SwitchAsProgramName", u"/S", u"", false},
+        TailAgreementCase{"Empty", u"", u"", false},
+        TailAgreementCase{"QuotedArgument", u"Setup.exe \"/S\"", u"\"/S\"", true},
+        TailAgreementCase{"QuotedArgumentWithTab", u"Setup.exe \"/S\t\"", u"\"/S\t\"", false},
+        TailAgreementCase{"EscapedQuotes", u"Setup.exe \\\"/S\\\"", u"\\\"/S\\\"", false},
+        TailAgreementCase{"UnterminatedQuotedArgument", u"Setup.exe \"/S", u"\"/S", true}),
+    [](const testing::TestParamInfo<TailAgreementCase>& info) { return std::string(info.param.name); });
 
 TEST(Unattended, NoDesktopComesFirstAndEachReasonHasItsLine) {
   EXPECT_EQ(DecideUnattended(true, false), UnattendedReason::kAttended);

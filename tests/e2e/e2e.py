@@ -740,6 +740,22 @@ def case_hostile_names_refused(rig):
             raise AssertionError("member name %r: %s" % (name, failure))
 
 
+def case_file_where_a_member_needs_a_directory_fails_with_any_writer_count(rig):
+    # A file and a member that needs a directory where the file is (letter case aside), in both
+    # orders: written one by one the walk fails at the later one, so it must fail in every run
+    # with the writer threads too (under Wine a race made both "a" and "A" now and then).
+    for tag, names in (("file_first", ("a", "A/x")), ("directory_first", ("A/x", "a"))):
+        entries = installer_runtime([TarEntry("before.txt", FILE, b"ok\n")] +
+                                    [TarEntry(name, FILE, name.encode() * 20000) for name in names])
+        exe = rig.make_exe(build_package(build_tar(entries)), name="bootstrap-%s.exe" % tag)
+        for run in range(8):
+            report = rig.run_bootstrap(exe, tag="-%s-%d" % (tag, run))
+            try:
+                check_failure_run(rig, report, [LOG_START, LOG_LOADED, LOG_INFLATE_OK, LOG_TAR_FAILED])
+            except AssertionError as failure:
+                raise AssertionError("%s, run %d: %s" % (" then ".join(names), run + 1, failure))
+
+
 def case_leading_separators_land_inside(rig):
     entries = installer_runtime([TarEntry("/etc/x", FILE, b"inside\n"), TarEntry("\\\\srv\\share\\y", FILE, b"also\n")])
     report, record = run_full(rig, entries)

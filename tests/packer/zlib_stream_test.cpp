@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "inflate/inflate.h"
+#include "tests/platform/processor_affinity.h"
 
 namespace quillmar {
 namespace {
@@ -137,6 +138,14 @@ TEST(ZlibStreamBest, OnePieceReadsBack) {
   ExpectZlibReads(best, data);
   ExpectBootstrapDecoderReads(best, data);
   EXPECT_NE(ZlibStreamCompressorName(CompressionSettings{true, 0}).find("one thread"), std::string::npos);
+}
+
+// Without a thread count the chunks take one thread per processor that the process may use.
+TEST(ZlibStreamThreads, OnePerProcessorTheProcessMayUse) {
+  test::ConfinedProcessors one(1);
+  ASSERT_TRUE(one.confined);
+  const std::string name = ZlibStreamCompressorName(CompressionSettings{false, 0});
+  EXPECT_TRUE(name.ends_with(" on 1 thread")) << name;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "package/package_format.h"
 #include "package/package_writer.h"
+#include "platform/process_info.h"
 #include "tools/pack/deflate_chunk.h"
 #include "tools/pack/lzma_piece.h"
 #include "tools/host/host_io.h"
@@ -409,7 +410,7 @@ bool WritePackageStream(const RuntimeTree& tree, std::FILE* file, const PackageS
   // With DEFLATE, --best gathers the archive and compresses it whole at the end; LZMA2's --best
   // is one piece, compressed as it fills.
   const bool best = settings.compression.best && !lzma;
-  unsigned threads = settings.compression.threads != 0 ? settings.compression.threads : std::max(1u, std::thread::hardware_concurrency());
+  unsigned threads = settings.compression.threads != 0 ? settings.compression.threads : ProcessorCount();
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, chunkCount));
 
   Pipeline pipeline;

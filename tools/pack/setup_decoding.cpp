@@ -1,11 +1,10 @@
 #include "tools/pack/setup_decoding.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <thread>
 
+#include "platform/process_info.h"
 #include "tools/tree/name_display.h"
 #include "tools/pe/pe_image.h"
 #include "tools/pe/resource_tree.h"
@@ -134,7 +133,7 @@ void DecodeSetupPackage(const std::vector<std::uint8_t>& package, SetupDecoding*
   hooks.allocate = AllocateArchive;
   hooks.member = CollectMember;
   hooks.context = result;
-  hooks.decoders = std::max(1u, std::thread::hardware_concurrency());
+  hooks.decoders = ProcessorCount();
   DecodePackage(package.data(), static_cast<std::uint32_t>(package.size()), hooks, &result->decoding);
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/process_info.h"
 #include "tools/pack/deflate_chunk.h"
 #include "tools/pack/lzma_piece.h"
 
@@ -31,7 +32,7 @@ void AppendBigEndian32(std::vector<std::uint8_t>* out, std::uint32_t value) {
 }
 
 unsigned ThreadCount(const CompressionSettings& settings, std::size_t chunks) {
-  unsigned threads = settings.threads != 0 ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
+  unsigned threads = settings.threads != 0 ? settings.threads : ProcessorCount();
   return static_cast<unsigned>(std::min<std::size_t>(threads, chunks));
 }
 
@@ -40,11 +41,11 @@ unsigned ThreadCount(const CompressionSettings& settings, std::size_t chunks) {
 std::string ZlibStreamCompressorName(const CompressionSettings& settings) {
   if (settings.codec == PackageCodec::kLzma2) {
     if (settings.best) return Lzma2CompressorName() + " in one piece on one thread";
-    const unsigned threads = settings.threads != 0 ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = settings.threads != 0 ? settings.threads : ProcessorCount();
     return Lzma2CompressorName() + " on up to " + std::to_string(threads) + (threads == 1 ? " thread" : " threads");
   }
   if (settings.best) return WholeCompressorName() + " on one thread";
-  const unsigned threads = settings.threads != 0 ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned threads = settings.threads != 0 ? settings.threads : ProcessorCount();
   return ChunkCompressorName() + " on " + std::to_string(threads) + (threads == 1 ? " thread" : " threads");
 }
 
