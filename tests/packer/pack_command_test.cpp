@@ -308,12 +308,12 @@ TEST_F(PackWithStubTest, MissingOutputAndDepfileDirectoriesAreMade) {
   EXPECT_TRUE(std::filesystem::is_regular_file(depfile));
   EXPECT_EQ(Run({"--verify", setup}), 0) << errors_;
 
-  // A pack that fails leaves no directory it made for nothing.
-  tree_.Write("runtime/aux.txt", "a refused name");
+  // A pack that fails leaves no directory it made for nothing: one that holds the list of
+  // refusals stays, one that would stay empty goes.
+  std::filesystem::remove(tree_.At("runtime/QuillmarInstaller.exe"));
   EXPECT_EQ(Run({tree_.root / "runtime", "--package-only", tree_.root / "fresh" / "deeper" / "p.bin"}), 1);
   EXPECT_FALSE(std::filesystem::exists(tree_.root / "fresh" / "deeper" / "p.bin"));
   EXPECT_TRUE(std::filesystem::is_regular_file(tree_.root / "fresh" / "deeper" / "p.bin.refused.txt"));
-  std::filesystem::remove(tree_.At("runtime/aux.txt"));
   tree_.Write("runtime/QuillmarInstaller.exe", "no program");
   EXPECT_EQ(Run({tree_.root / "runtime", "--package-only", tree_.root / "empty" / "deeper" / "p.bin"}), 1);
   EXPECT_FALSE(std::filesystem::exists(tree_.root / "empty"));
@@ -579,7 +579,7 @@ TEST_F(PackWithStubTest, VersionFieldsLeftOutNameTheProduct) {
     EXPECT_NE(output_.find("\n" + line + "\n"), std::string::npos) << line << "\n" << output_;
   }
   EXPECT_TRUE(LinesStartingWith(output_, "version.CompanyName:").empty()) << output_;
-  EXPECT_EQ(output_.find("Quillmar"), std::string::npos) << output_;
+  for (const std::string& line : LinesStartingWith(output_, "version.")) EXPECT_EQ(line.find("Quillmar"), std::string::npos) << line;
 
   const std::vector<std::uint8_t> image = ReadBytes(setup);
   PeImage pe;

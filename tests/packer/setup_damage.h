@@ -131,6 +131,7 @@ struct SetupDamage {
   const char* label;                                                     // test name
   void (*apply)(std::vector<std::uint8_t>* file, const SetupPlaces& at);  // the damage
   const char* reason;                                                    // a part of the refusal
+  bool advised = true;                                                   // the refusal says to pack the setup again
 };
 
 inline void Flip(std::vector<std::uint8_t>* file, std::size_t offset) { (*file)[offset] ^= 0x5A; }
@@ -142,6 +143,7 @@ constexpr char kChecksumDiffers[] = "does not match its bytes";
 constexpr char kDamagedRecord[] = "its record (resource RT_RCDATA 105) is damaged";
 constexpr char kUnknownRecord[] = "which this packer does not know";
 constexpr char kShorter[] = "it is shorter than its packer wrote it";
+constexpr char kCutShort[] = "lies outside the file";  // a setup cut short is no PE image any more
 constexpr char kAppended[] = "that no certificate-table entry accounts for";
 constexpr char kMisplacedCertificate[] = "its certificate-table entry (data directory 4) does not name a table";
 
@@ -170,6 +172,9 @@ inline std::vector<SetupDamage> CommonSetupDamages() {
        kPackageDiffers},
       {"RecordMagic", [](std::vector<std::uint8_t>* f, const SetupPlaces& at) { Flip(f, at.record); }, kDamagedRecord},
       {"RecordVersion", [](std::vector<std::uint8_t>* f, const SetupPlaces& at) { Flip(f, at.record + 4); }, kUnknownRecord},
+      {"RecordLengthLonger",
+       [](std::vector<std::uint8_t>* f, const SetupPlaces& at) { WriteU32(f, at.record + 8, ReadU32(*f, at.record + 8) + 0x100000); },
+       kShorter},
       {"RecordLength",
        [](std::vector<std::uint8_t>* f, const SetupPlaces& at) { WriteU32(f, at.record + 8, ReadU32(*f, at.record + 8) - 512); },
        kOutsideDiffers},

@@ -64,7 +64,9 @@ TEST_P(SetupRecordTest, DamagedSetupIsRefusedByEveryInspection) {
   EXPECT_EQ(verify.output, "");
   EXPECT_NE(verify.errors.find(damaged.string() + ": "), std::string::npos) << verify.errors;
   EXPECT_NE(verify.errors.find(damage.reason), std::string::npos) << verify.errors;
-  EXPECT_NE(verify.errors.find("the setup again"), std::string::npos) << verify.errors;
+  if (damage.advised) {
+    EXPECT_NE(verify.errors.find("the setup again"), std::string::npos) << verify.errors;
+  }
 
   const PackerOutcome list = RunPacker({"--list", damaged});
   EXPECT_EQ(list.code, 1);
@@ -80,7 +82,7 @@ TEST_P(SetupRecordTest, DamagedSetupIsRefusedByEveryInspection) {
 std::vector<SetupDamage> UnsignedDamages() {
   std::vector<SetupDamage> damages = test::CommonSetupDamages();
   damages.push_back({"AppendedByte", [](std::vector<std::uint8_t>* f, const SetupPlaces&) { f->push_back(0); }, test::kAppended});
-  damages.push_back({"LastByteCut", [](std::vector<std::uint8_t>* f, const SetupPlaces&) { f->pop_back(); }, test::kShorter});
+  damages.push_back({"LastByteCut", [](std::vector<std::uint8_t>* f, const SetupPlaces&) { f->pop_back(); }, test::kCutShort, false});
   damages.push_back({"CertificateEntryWithoutTable",
                      [](std::vector<std::uint8_t>* f, const SetupPlaces& at) {
                        WriteU32(f, at.securityEntry, static_cast<std::uint32_t>(f->size()));

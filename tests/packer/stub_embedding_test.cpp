@@ -36,8 +36,14 @@ bool IsPackageItem(const ResourceItem& item) {
   return item.type == ResourceKey{kResourceTypeRcData, {}} && item.name == ResourceKey{101, {}};
 }
 
+bool IsRecordItem(const ResourceItem& item) {
+  return item.type == ResourceKey{kResourceTypeRcData, {}} && item.name == ResourceKey{105, {}};
+}
+
+// The resources besides the two that packing adds: the package and the setup's record.
 std::vector<ResourceItem> WithoutPackage(std::vector<ResourceItem> items) {
-  items.erase(std::remove_if(items.begin(), items.end(), IsPackageItem), items.end());
+  items.erase(std::remove_if(items.begin(), items.end(), [](const ResourceItem& i) { return IsPackageItem(i) || IsRecordItem(i); }),
+              items.end());
   return items;
 }
 
@@ -132,6 +138,7 @@ TEST_F(RealStubTest, RepackingReplacesThePackage) {
   ExpectConsistentHeaders(second.image);
   const std::vector<ResourceItem> items = ItemsOf(second.image);
   EXPECT_EQ(std::count_if(items.begin(), items.end(), IsPackageItem), 1);
+  EXPECT_EQ(std::count_if(items.begin(), items.end(), IsRecordItem), 1);
   EXPECT_EQ(std::find_if(items.begin(), items.end(), IsPackageItem)->data, smaller);
   EXPECT_TRUE(SameItems(WithoutPackage(items), WithoutPackage(ItemsOf(stub_))));
   EXPECT_LT(second.image.size(), first.image.size());

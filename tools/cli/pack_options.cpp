@@ -30,7 +30,7 @@ const std::set<std::string>& ValueOptions() {
 
 const std::set<std::string>& FlagOptions() {
   static const std::set<std::string> options = {"-h",     "--help",          "--version", "--require-admin",
-                                                "--as-invoker", "--best", "--quiet"};
+                                                "--as-invoker", "--best", "--quiet", "--allow-unrecorded"};
   return options;
 }
 
@@ -231,6 +231,8 @@ bool ApplyOption(const std::string& canonical, const std::optional<std::string>&
     options->best = true;
   } else if (canonical == "--quiet") {
     options->quiet = true;
+  } else if (canonical == "--allow-unrecorded") {
+    options->allowUnrecorded = true;
   }
   return true;
 }
@@ -243,14 +245,15 @@ bool Conflict(const ParseState& state, const char* a, const char* b, std::string
   return false;
 }
 
-// The modes other than packing take no other option (--quiet aside, for those that print) and
-// no positional argument but --extract's directory.
+// The modes other than packing take no other option (--quiet and --allow-unrecorded aside, for
+// the inspections) and no positional argument but --extract's directory.
 bool CheckModeArguments(const ParseState& state, PackOptions* options, std::string* error) {
   const char* modes[] = {"--help", "--version", "--list", "--extract", "--verify"};
   for (const char* mode : modes) {
     if (state.seen.count(mode) == 0) continue;
+    const bool inspection = mode != std::string("--help") && mode != std::string("--version");
     for (const std::string& other : state.seen) {
-      if (other != mode && !(other == "--quiet" && mode != std::string("--help") && mode != std::string("--version"))) {
+      if (other != mode && !((other == "--quiet" || other == "--allow-unrecorded") && inspection)) {
         *error = std::string(mode) + " takes no other option (" + other + ")";
         return false;
       }
@@ -287,6 +290,10 @@ bool CheckPackArguments(const ParseState& state, PackOptions* options, std::stri
     }
   }
   if (Conflict(state, "--best", "--threads", error)) return false;
+  if (state.seen.count("--allow-unrecorded") != 0) {
+    *error = "--allow-unrecorded concerns --verify, --list and --extract, not packing";
+    return false;
+  }
   if (state.positional.empty()) {
     *error = "no runtime directory given";
     return false;

@@ -152,7 +152,8 @@ bool ReadResourceItems(const std::vector<std::uint8_t>& file, const PeImage& ima
         std::size_t dataOffset;
         if (!RvaToFileOffset(image, dataRva, size, &dataOffset)) return Damaged(reader, "a resource's data lies outside the file");
         items->push_back({type, name, language.id, ReadU32(file, entry + 8),
-                          std::vector<std::uint8_t>(file.begin() + dataOffset, file.begin() + dataOffset + size)});
+                          std::vector<std::uint8_t>(file.begin() + dataOffset, file.begin() + dataOffset + size), false, 0,
+                          dataOffset});
         return true;
       });
     });
@@ -162,7 +163,7 @@ bool ReadResourceItems(const std::vector<std::uint8_t>& file, const PeImage& ima
 }
 
 std::vector<std::uint8_t> BuildResourceSection(const std::vector<ResourceItem>& items, std::uint32_t sectionRva,
-                                               std::uint32_t* reservedOffset) {
+                                               std::uint32_t* reservedOffset, std::vector<std::uint32_t>* dataOffsets) {
   const std::vector<TypeGroup> types = GroupItems(items);
 
   // Sizes of the parts, in the order they are laid out.
@@ -183,6 +184,7 @@ std::vector<std::uint8_t> BuildResourceSection(const std::vector<ResourceItem>& 
   for (const ResourceItem& item : items) total += item.data.size() + 7;  // each datum and its alignment
 
   std::vector<std::uint8_t> out(static_cast<std::size_t>(total), 0);
+  if (dataOffsets != nullptr) dataOffsets->assign(items.size(), 0);
   std::uint32_t nextDirectory = 0;
   std::uint32_t nextString = stringStart;
   std::uint32_t nextDataEntry = dataEntryStart;
@@ -232,6 +234,7 @@ std::vector<std::uint8_t> BuildResourceSection(const std::vector<ResourceItem>& 
         PutU32(&out, nextDataEntry + 8, item.codePage);
         if (!item.data.empty()) std::memcpy(out.data() + nextData - reserved, item.data.data(), item.data.size());
         if (item.reserved && reservedOffset != nullptr) *reservedOffset = nextData;
+        if (dataOffsets != nullptr) (*dataOffsets)[static_cast<std::size_t>(&item - items.data())] = nextData;
         nextDataEntry += kDataEntrySize;
         nextData += static_cast<std::uint32_t>(item.data.size()) + item.reservedSize;
         reserved += item.reservedSize;

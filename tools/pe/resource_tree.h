@@ -33,6 +33,7 @@ struct ResourceItem {
   std::vector<std::uint8_t> data;  // the resource's bytes
   bool reserved = false;           // `data` is left out: `reservedSize` bytes written into the section later
   std::uint32_t reservedSize = 0;  // with `reserved`: the length of those bytes
+  std::size_t fileOffset = 0;      // read by ReadResourceItems: where `data` lies in the file
 };
 
 // Reads the resource directory of `file` (its data directory 2) into `items`, in directory
@@ -47,8 +48,10 @@ bool ReadResourceItems(const std::vector<std::uint8_t>& file, const PeImage& ima
 // to 8 bytes. Items that share type, name and language must not occur twice.
 // A `reserved` item (at most one) gets its data entry but no bytes: the section is
 // returned without them, and `*reservedOffset` says where in the section they belong (the bytes
-// returned from there on follow them).
+// returned from there on follow them). `dataOffsets`, when given, gets each item's data offset
+// in the section (the reserved bytes counted), in the order of `items`.
 std::vector<std::uint8_t> BuildResourceSection(const std::vector<ResourceItem>& items, std::uint32_t sectionRva,
-                                               std::uint32_t* reservedOffset = nullptr);
+                                               std::uint32_t* reservedOffset = nullptr,
+                                               std::vector<std::uint32_t>* dataOffsets = nullptr);
 
 }  // namespace quillmar
