@@ -94,7 +94,7 @@ inline ::testing::AssertionResult FindSetupPlaces(const std::vector<std::uint8_t
   places->resourceDirectory = resourceStart + 4;
   places->package = ResourceDataOffset(file, kResourceTypeRcData, kPackageResourceId);
   places->manifest = ResourceDataOffset(file, kResourceTypeManifest, 1) + 10;
-  const std::size_t record = ResourceDataOffset(file, kResourceTypeRcData, 105);
+  const std::size_t record = ResourceDataOffset(file, kResourceTypeRcData, kSetupRecordResourceId);
   places->record = record == std::string::npos ? 0 : record;
   if (places->code == 0 || places->package == std::string::npos || resourceEnd == 0) {
     return ::testing::AssertionFailure() << "the setup lacks .text, .rsrc or its package";

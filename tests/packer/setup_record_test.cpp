@@ -116,7 +116,7 @@ void DropRecord(std::vector<std::uint8_t>* file) {
   for (std::size_t type : entries(root)) {
     if (ReadU32(*file, type) != kResourceTypeRcData) continue;
     for (std::size_t name : entries(root + (ReadU32(*file, type + 4) & 0x7FFFFFFF))) {
-      if (ReadU32(*file, name) == 105) {
+      if (ReadU32(*file, name) == static_cast<std::uint32_t>(kSetupRecordResourceId)) {
         WriteU32(file, name, 104);
         renamed = true;
       }

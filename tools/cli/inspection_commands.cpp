@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "archive/tar_extractor.h"
 #include "package/chunk_index.h"
@@ -57,8 +58,11 @@ bool OpenSetup(const PackOptions& options, OpenedSetup* setup) {
     return false;
   }
   setup->isPackageFile = setup->package.size() == setup->file.size();
+  // The record's digests are taken beside the decoding, which they do not depend on.
+  std::thread recordCheck;
+  if (!setup->isPackageFile) recordCheck = std::thread([setup] { CheckSetupRecord(setup->file, &setup->record); });
   DecodeSetupPackage(setup->package, &setup->decoded);
-  if (!setup->isPackageFile) CheckSetupRecord(setup->file, &setup->record);
+  if (recordCheck.joinable()) recordCheck.join();
   return true;
 }
 
@@ -111,14 +115,11 @@ std::string LanguageText(int language) {
 // What the packer put into the setup, one "key: value" line each (the README lists the keys):
 // the codec and its chunks, and for an exe its texts, silent arguments, icon, version
 // information, execution level, signature and record.
-void PrintContents(const OpenedSetup& setup, std::uint32_t chunks) {
+void PrintContents(const OpenedSetup& setup, const SetupContents& contents, std::uint32_t chunks) {
   const PackageVerdict verdict = setup.decoded.decoding.verdict;
   if (verdict != PackageVerdict::kBadHeader) std::printf("codec: deflate\n");
   if (verdict != PackageVerdict::kBadHeader && verdict != PackageVerdict::kStreamOutsidePackage) std::printf("chunks: %u\n", chunks);
   if (setup.isPackageFile) return;
-  SetupContents contents;
-  std::string ignored;
-  ReadSetupContents(setup.file, &contents, &ignored);
   std::vector<std::string> languages;
   for (const CarriedTextSet& set : contents.textSets) languages.push_back(LanguageText(set.language));
   std::printf("texts: %s\n", contents.textsDamaged ? "damaged" : languages.empty() ? "none" : Joined(languages, ", ").c_str());
@@ -181,8 +182,8 @@ int ListSetup(const PackOptions& options) {
     std::printf("  chunk index: %u chunks of %u archive bytes\n", index.chunkCount, index.chunkRawSize);
     chunks = index.chunkCount;
   }
+  SetupContents contents;
   if (!setup.isPackageFile) {
-    SetupContents contents;
     std::string ignored;
     ReadSetupContents(setup.file, &contents, &ignored);
     std::printf("  manifest execution level: %s\n", contents.executionLevel.empty() ? "(none)" : contents.executionLevel.c_str());
@@ -190,7 +191,7 @@ int ListSetup(const PackOptions& options) {
       std::printf("  version %s: %s\n", WideToUtf8Text(key).c_str(), WideToUtf8Text(value).c_str());
     }
   }
-  PrintContents(setup, chunks);
+  PrintContents(setup, contents, chunks);
   if (inflated) {
     const std::vector<ArchiveEntry>& entries = setup.decoded.entries;
     std::uint64_t files = 0, directories = 0, bytes = 0;

@@ -117,11 +117,11 @@ std::size_t CountNamed(const std::vector<Group>& groups) {
   return static_cast<std::size_t>(std::count_if(groups.begin(), groups.end(), [](const Group& g) { return !g.key.name.empty(); }));
 }
 
-}  // namespace
-
-bool ReadResourceItems(const std::vector<std::uint8_t>& file, const PeImage& image, std::vector<ResourceItem>* items,
-                       std::string* error) {
-  items->clear();
+// Calls `visit(type, name, language, codePage, dataOffset, size)` for each resource of the
+// image's resource directory, in directory order, with its data's place in the file. False with
+// `error` set when the directory is damaged (an image without one has no resources).
+template <typename Visit>
+bool WalkResources(const std::vector<std::uint8_t>& file, const PeImage& image, std::string* error, Visit visit) {
   if (image.dataDirectories.size() <= kDataDirectoryResource) return true;
   const PeDataDirectory directory = image.dataDirectories[kDataDirectoryResource];
   if (directory.address == 0 && directory.size == 0) return true;
@@ -151,15 +151,41 @@ bool ReadResourceItems(const std::vector<std::uint8_t>& file, const PeImage& ima
         const std::uint32_t size = ReadU32(file, entry + 4);
         std::size_t dataOffset;
         if (!RvaToFileOffset(image, dataRva, size, &dataOffset)) return Damaged(reader, "a resource's data lies outside the file");
-        items->push_back({type, name, language.id, ReadU32(file, entry + 8),
-                          std::vector<std::uint8_t>(file.begin() + dataOffset, file.begin() + dataOffset + size), false, 0,
-                          dataOffset});
+        visit(type, name, language.id, ReadU32(file, entry + 8), dataOffset, size);
         return true;
       });
     });
   });
   if (!ok && error->empty()) *error = "its resource directory is damaged: a table lies outside the section";
   return ok;
+}
+
+}  // namespace
+
+bool ReadResourceItems(const std::vector<std::uint8_t>& file, const PeImage& image, std::vector<ResourceItem>* items,
+                       std::string* error) {
+  items->clear();
+  return WalkResources(file, image, error,
+                       [&](const ResourceKey& type, const ResourceKey& name, std::uint32_t language, std::uint32_t codePage,
+                           std::size_t dataOffset, std::uint32_t size) {
+                         items->push_back({type, name, language, codePage,
+                                           std::vector<std::uint8_t>(file.begin() + dataOffset, file.begin() + dataOffset + size)});
+                       });
+}
+
+bool FindResourceData(const std::vector<std::uint8_t>& file, const PeImage& image, std::uint32_t type, std::uint32_t id,
+                      std::size_t* offset, std::uint32_t* size) {
+  bool found = false;
+  std::string ignored;
+  const bool read = WalkResources(file, image, &ignored,
+                                  [&](const ResourceKey& t, const ResourceKey& n, std::uint32_t, std::uint32_t, std::size_t at,
+                                      std::uint32_t length) {
+                                    if (found || !t.name.empty() || t.id != type || !n.name.empty() || n.id != id) return;
+                                    found = true;
+                                    *offset = at;
+                                    *size = length;
+                                  });
+  return read && found;
 }
 
 std::vector<std::uint8_t> BuildResourceSection(const std::vector<ResourceItem>& items, std::uint32_t sectionRva,

@@ -33,7 +33,6 @@ struct ResourceItem {
   std::vector<std::uint8_t> data;  // the resource's bytes
   bool reserved = false;           // `data` is left out: `reservedSize` bytes written into the section later
   std::uint32_t reservedSize = 0;  // with `reserved`: the length of those bytes
-  std::size_t fileOffset = 0;      // read by ReadResourceItems: where `data` lies in the file
 };
 
 // Reads the resource directory of `file` (its data directory 2) into `items`, in directory
@@ -41,6 +40,12 @@ struct ResourceItem {
 // directory is damaged: offsets outside the section, a tree other than three levels deep.
 bool ReadResourceItems(const std::vector<std::uint8_t>& file, const PeImage& image, std::vector<ResourceItem>* items,
                        std::string* error);
+
+// Where the data of the first resource of integer type `type` and integer name `id` (any
+// language) lie in `file`, without reading them. False when there is none or the directory is
+// damaged.
+bool FindResourceData(const std::vector<std::uint8_t>& file, const PeImage& image, std::uint32_t type, std::uint32_t id,
+                      std::size_t* offset, std::uint32_t* size);
 
 // Lays `items` out as a resource section that will sit at `sectionRva`: directories of all
 // three levels first (named entries before integer ones, integer ones ascending, named ones in

@@ -11,12 +11,10 @@
 namespace quillmar {
 namespace {
 
+constexpr std::uint32_t kVersionId = 1;          // VS_VERSION_INFO
+constexpr std::uint32_t kManifestId = 1;         // CREATEPROCESS_MANIFEST_RESOURCE_ID
 constexpr std::size_t kIconGroupHeaderSize = 6;  // reserved, type, count
 constexpr std::size_t kIconGroupEntrySize = 14;  // GRPICONDIRENTRY
-
-bool IsData(const ResourceItem& item, std::uint32_t type, std::uint32_t id) {
-  return item.type.name.empty() && item.type.id == type && item.name.name.empty() && item.name.id == id;
-}
 
 // The texts resource's sets and the keys each gives (texts/texts_resource.h). False when it
 // does not hold together.
@@ -71,22 +69,26 @@ std::vector<CarriedIconImage> ReadIconGroup(const std::vector<std::uint8_t>& dat
 bool ReadSetupContents(const std::vector<std::uint8_t>& file, SetupContents* contents, std::string* error) {
   *contents = SetupContents();
   PeImage image;
-  std::vector<ResourceItem> items;
-  if (!ParsePeImage(file, &image, error) || !ReadResourceItems(file, image, &items, error)) return false;
-  for (const ResourceItem& item : items) {
-    if (IsData(item, kResourceTypeRcData, kTextsResourceId)) {
-      contents->textsDamaged = !ReadTextSets(item.data, &contents->textSets);
-    } else if (IsData(item, kResourceTypeRcData, kSilentArgumentsResourceId)) {
-      contents->silentArguments = ReadSilentArguments(item.data);
-    } else if (IsData(item, kResourceTypeIconGroup, kIconGroupId) && contents->iconImages.empty()) {
-      contents->iconImages = ReadIconGroup(item.data);
-    } else if (item.type.name.empty() && item.type.id == kResourceTypeVersion && contents->versionLanguage < 0) {
-      std::string ignored;
-      contents->versionLanguage = VersionLanguage(item.data);
-      ReadVersionStrings(item.data, &contents->versionStrings, &ignored);
-    } else if (item.type.name.empty() && item.type.id == kResourceTypeManifest && contents->executionLevel.empty()) {
-      contents->executionLevel = RequestedExecutionLevel(std::string(item.data.begin(), item.data.end()));
-    }
+  if (!ParsePeImage(file, &image, error)) return false;
+  // Each resource found by its id and read alone: the package is never copied.
+  auto data = [&](std::uint32_t type, std::uint32_t id, std::vector<std::uint8_t>* bytes) {
+    std::size_t offset = 0;
+    std::uint32_t size = 0;
+    if (!FindResourceData(file, image, type, id, &offset, &size)) return false;
+    bytes->assign(file.begin() + static_cast<std::ptrdiff_t>(offset), file.begin() + static_cast<std::ptrdiff_t>(offset + size));
+    return true;
+  };
+  std::vector<std::uint8_t> bytes;
+  if (data(kResourceTypeRcData, kTextsResourceId, &bytes)) contents->textsDamaged = !ReadTextSets(bytes, &contents->textSets);
+  if (data(kResourceTypeRcData, kSilentArgumentsResourceId, &bytes)) contents->silentArguments = ReadSilentArguments(bytes);
+  if (data(kResourceTypeIconGroup, kIconGroupId, &bytes)) contents->iconImages = ReadIconGroup(bytes);
+  if (data(kResourceTypeVersion, kVersionId, &bytes)) {
+    std::string ignored;
+    contents->versionLanguage = VersionLanguage(bytes);
+    ReadVersionStrings(bytes, &contents->versionStrings, &ignored);
+  }
+  if (data(kResourceTypeManifest, kManifestId, &bytes)) {
+    contents->executionLevel = RequestedExecutionLevel(std::string(bytes.begin(), bytes.end()));
   }
   return true;
 }

@@ -32,8 +32,9 @@ struct SetupContents {
   std::string executionLevel;                     // the manifest's requested level; empty when none
 };
 
-// Reads what the setup exe `file` carries. False with `error` set when it is no PE image or its
-// resource directory cannot be read; a single resource that cannot be read is left out.
+// Reads what the setup exe `file` carries, each resource found by its id (the package is never
+// copied). False with `error` set when it is no PE image; a resource that cannot be found or
+// read is left out.
 bool ReadSetupContents(const std::vector<std::uint8_t>& file, SetupContents* contents, std::string* error);
 
 }  // namespace quillmar

@@ -44,18 +44,12 @@ bool SameDigest(const std::vector<std::uint8_t>& bytes, std::size_t at, const Sh
 // The record's bytes and where they lie in the file; false when the setup has none.
 bool FindRecord(const std::vector<std::uint8_t>& file, const PeImage& image, std::vector<std::uint8_t>* record,
                 std::size_t* offset) {
-  std::vector<ResourceItem> items;
-  std::string ignored;
-  if (!ReadResourceItems(file, image, &items, &ignored)) return false;
-  for (ResourceItem& item : items) {
-    if (item.type.name.empty() && item.type.id == kResourceTypeRcData && item.name.name.empty() &&
-        item.name.id == static_cast<std::uint32_t>(kSetupRecordResourceId)) {
-      *record = std::move(item.data);
-      *offset = item.fileOffset;
-      return true;
-    }
+  std::uint32_t size = 0;
+  if (!FindResourceData(file, image, kResourceTypeRcData, static_cast<std::uint32_t>(kSetupRecordResourceId), offset, &size)) {
+    return false;
   }
-  return false;
+  record->assign(file.begin() + static_cast<std::ptrdiff_t>(*offset), file.begin() + static_cast<std::ptrdiff_t>(*offset + size));
+  return true;
 }
 
 // What lies behind setupLength: nothing but zeros up to the 8-byte boundary and the certificate
