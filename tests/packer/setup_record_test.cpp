@@ -95,8 +95,8 @@ std::vector<SetupDamage> UnsignedDamages() {
 INSTANTIATE_TEST_SUITE_P(Damage, SetupRecordTest, ::testing::ValuesIn(UnsignedDamages()),
                          [](const ::testing::TestParamInfo<SetupDamage>& info) { return std::string(info.param.label); });
 
-// Renames the resource RT_RCDATA 105 to 104 in `file`'s resource directory and puts the
-// checksum right: a setup as a packer that wrote no record made it.
+// Renames the resource RT_RCDATA 105 to 106 (an id no setup uses) in `file`'s resource
+// directory and puts the checksum right: a setup as a packer that wrote no record made it.
 void DropRecord(std::vector<std::uint8_t>* file) {
   PeImage image;
   std::string error;
@@ -117,7 +117,7 @@ void DropRecord(std::vector<std::uint8_t>* file) {
     if (ReadU32(*file, type) != kResourceTypeRcData) continue;
     for (std::size_t name : entries(root + (ReadU32(*file, type + 4) & 0x7FFFFFFF))) {
       if (ReadU32(*file, name) == static_cast<std::uint32_t>(kSetupRecordResourceId)) {
-        WriteU32(file, name, 104);
+        WriteU32(file, name, 106);
         renamed = true;
       }
     }
