@@ -33,4 +33,21 @@ constexpr std::size_t kMaxSilentArgumentLength = 256;
 // hold together is ignored whole.
 constexpr int kSplashThemeResourceId = 104;
 
+// RT_RCDATA 105: the setup's record of the bytes its packer wrote, which the packer's
+// inspections (--verify, --list, --extract) check the setup against; the bootstrap never reads
+// it. 88 bytes, little-endian (tools/pe/setup_record.h):
+//   0   "QMSR"         magic
+//   4   version        1
+//   8   setupLength    the file's length as the packer wrote it
+//  12   packageOffset  file offset of the package's first byte (RT_RCDATA 101)
+//  16   packageLength  the package's bytes
+//  20   reserved       0
+//  24   setupDigest    SHA-256 of the file's first setupLength bytes without the package's, with
+//                      the PE CheckSum, the certificate-table entry (data directory 4) and both
+//                      digests of this record read as zeros
+//  56   packageDigest  SHA-256 of the package's bytes behind its 16-byte header, then of the header
+// A signer changes only what the setup digest leaves out: the CheckSum, the certificate-table
+// entry, and what it appends behind setupLength (zeros up to an 8-byte boundary, the table).
+constexpr int kSetupRecordResourceId = 105;
+
 }  // namespace quillmar

@@ -1221,6 +1221,66 @@ def case_setup_location_reaches_the_installer(rig):
                  "installer's current directory")
 
 
+def run_packer(rig, *arguments):
+    """The packer the cases pack with, on `arguments` (paths as the host names them)."""
+    if ARGS.packer.lower().endswith(".exe"):
+        return rig.run_windows(ARGS.packer, *[rig.windows_path(a) if os.path.exists(a) else a for a in arguments])
+    return subprocess.run([ARGS.packer, *arguments], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+
+def resource_section(data):
+    """(start, end) of the .rsrc section's raw data in the exe `data`."""
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    count = struct.unpack_from("<H", data, pe + 6)[0]
+    table = pe + 24 + struct.unpack_from("<H", data, pe + 20)[0]
+    for i in range(count):
+        name, raw_size, raw_pointer = struct.unpack_from("<8s8xII", data, table + 40 * i)[0:3]
+        if name.rstrip(b"\0") == b".rsrc":
+            return raw_pointer, raw_pointer + raw_size
+    raise AssertionError("the setup has no .rsrc section")
+
+
+def case_signed_setup_verifies_and_runs(rig):
+    # A signer appends a certificate table and updates the CheckSum and the security entry: the
+    # packer's record allows for exactly that, and the bootstrap still finds its package.
+    if shutil.which("osslsigncode") is None or shutil.which("openssl") is None:
+        raise Skip("osslsigncode or openssl is not installed (scripts/setup installs both)")
+    exe = pack_setup(rig, [])
+    key, cert, signed = rig.path("key.pem"), rig.path("cert.pem"), rig.path("Signed.exe")
+    for argv in (["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=Example",
+                  "-keyout", key, "-out", cert],
+                 ["osslsigncode", "sign", "-certs", cert, "-key", key, "-in", exe, "-out", signed]):
+        done = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        expect(done.returncode == 0, "%s failed: %s" % (argv[0], done.stderr.decode(errors="replace")))
+    verify = run_packer(rig, "--verify", signed)
+    expect_equal((verify.returncode, verify.stderr.decode(errors="replace")), (0, ""), "--verify of the signed setup")
+    report = rig.run_bootstrap(signed)
+    expect_equal(report["exit"], 0, "exit code")
+    expect_equal(report["boxes"], [], "message boxes")
+    expect_equal(rig.log_bytes(), log_of(*FULL_RUN), "boot log")
+
+
+def case_setup_with_damaged_stub_fails_as_verify_says(rig):
+    # The stub's own copy of the package magic (outside the package) damaged: the setup's run
+    # stops at the package header, and --verify refuses the setup before anyone runs it.
+    exe = pack_setup(rig, [])
+    with open(exe, "rb") as f:
+        data = bytearray(f.read())
+    start, end = resource_section(data)
+    copies = [m.start() for m in re.finditer(b"QMBK", bytes(data)) if not start <= m.start() < end]
+    expect(copies, "the stub holds no copy of the package magic outside its resources")
+    data[copies[0]] ^= 0x20
+    with open(exe, "wb") as f:
+        f.write(data)
+    verify = run_packer(rig, "--verify", exe)
+    expect_equal(verify.returncode, 1, "--verify's exit code")
+    expect("its bytes outside the package differ" in verify.stderr.decode(errors="replace"),
+           "--verify's reason: %s" % verify.stderr.decode(errors="replace"))
+    report = rig.run_bootstrap(exe)
+    expect_equal(report["exit"], 1, "exit code")
+    expect_equal(rig.log_bytes(), log_of(LOG_START, LOG_BAD_HEADER), "boot log")
+
+
 def _stream_of(entries, level=9):
     raw = build_tar(entries)
     return raw, zlib.compress(raw, level)

@@ -17,6 +17,9 @@
 #include "tools/pe/stub_embedding.h"
 #include "tools/pack/lzma_piece.h"
 #include "tools/pack/zlib_stream.h"
+#include "tools/pe/pe_image.h"
+#include "tools/pe/resource_tree.h"
+#include "tests/packer/test_icon.h"
 
 namespace quillmar {
 namespace {
@@ -248,12 +251,30 @@ TEST_F(PackWithStubTest, StubAndOutputAreCheckedBeforeAnyWork) {
   const std::filesystem::path foreign = QUILLMAR_TEST_FOREIGN_EXE;
   const std::vector<Case> cases = {
       {{"--stub", foreign}, tree_.root / "a.exe", "the stub " + foreign.string() + " cannot be used: it is not the Quillmar bootstrap stub"},
-      {{}, tree_.root / "missing" / "a.exe", "cannot write " + (tree_.root / "missing" / "a.exe").string() + ": "},
+      {{}, tree_.root / "plain" / "a.exe", "cannot write " + (tree_.root / "plain" / "a.exe").string() + ": "},
       {{}, tree_.root / "runtime" / "a.exe", "lies inside the runtime directory"},
       {{}, tree_.root / "runtime" / "数据" / ".." / "b.exe", "lies inside the runtime directory"},
+      {{"--depfile", tree_.root / "runtime" / "setup.d"}, tree_.root / "a.exe", "the depfile " +
+       (tree_.root / "runtime" / "setup.d").string() + " lies inside the runtime directory"},
+      {{"--depfile", tree_.root / "runtime" / "new" / "setup.d"}, tree_.root / "a.exe", "lies inside the runtime directory"},
+      {{"--stub", tree_.root / "damaged-stub.exe"}, tree_.root / "a.exe", "the stub " + (tree_.root / "damaged-stub.exe").string() +
+       " cannot be used: its PE CheckSum "},
+      {{"--stub", tree_.root / "unsealed-stub.exe"}, tree_.root / "a.exe", "cannot be used: its PE CheckSum is 0"},
   };
+  tree_.Write("plain", "a file where the output's directory would be");
+  // A stub whose code was damaged, and one without the CheckSum its build sets.
+  PeImage image;
+  std::string error;
+  ASSERT_TRUE(ParsePeImage(stub_, &image, &error)) << error;
+  std::vector<std::uint8_t> damaged = stub_;
+  damaged[image.sections[0].pointerToRawData + 100] ^= 0x5A;
+  WriteBytes(tree_.root / "damaged-stub.exe", damaged);
+  std::vector<std::uint8_t> unsealed = stub_;
+  WriteU32(&unsealed, ChecksumOffset(image), 0);
+  WriteBytes(tree_.root / "unsealed-stub.exe", unsealed);
+  const auto before = ReadTree(tree_.root / "runtime");
   for (const Case& c : cases) {
-    if (c.extra.size() == 2 && !std::filesystem::exists(c.extra[1])) continue;
+    if (c.extra.size() == 2 && c.extra[0] == "--stub" && !std::filesystem::exists(c.extra[1])) continue;
     std::vector<std::filesystem::path> arguments = {tree_.root / "runtime", "-o", c.output};
     arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
     EXPECT_EQ(Run(arguments), 1) << errors_;
@@ -263,7 +284,40 @@ TEST_F(PackWithStubTest, StubAndOutputAreCheckedBeforeAnyWork) {
     std::filesystem::path partial = c.output;
     partial += ".partial";
     EXPECT_FALSE(std::filesystem::exists(partial));
+    EXPECT_EQ(ReadTree(tree_.root / "runtime"), before);
   }
+}
+
+// A depfile asked for inside the tree is refused every time, and the tree stays as it was (it
+// would become part of the next pack's tree).
+TEST_F(PackWithStubTest, DepfileInsideTheTreeIsRefusedEveryTime) {
+  const auto before = ReadTree(tree_.root / "runtime");
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(Run({tree_.root / "runtime", "-o", tree_.root / "Setup.exe", "--depfile", tree_.root / "runtime" / "setup.d"}), 1);
+    EXPECT_NE(errors_.find("lies inside the runtime directory"), std::string::npos) << errors_;
+    EXPECT_EQ(ReadTree(tree_.root / "runtime"), before);
+    EXPECT_FALSE(std::filesystem::exists(tree_.root / "Setup.exe"));
+  }
+}
+
+// The output's directory and the depfile's are made when they are missing.
+TEST_F(PackWithStubTest, MissingOutputAndDepfileDirectoriesAreMade) {
+  const std::filesystem::path setup = tree_.root / "out" / "new" / "Setup.exe";
+  const std::filesystem::path depfile = tree_.root / "deps" / "setup.d";
+  ASSERT_EQ(Run({tree_.root / "runtime", "-o", setup, "--depfile", depfile}), 0) << errors_;
+  EXPECT_TRUE(std::filesystem::is_regular_file(setup));
+  EXPECT_TRUE(std::filesystem::is_regular_file(depfile));
+  EXPECT_EQ(Run({"--verify", setup}), 0) << errors_;
+
+  // A pack that fails leaves no directory it made for nothing: one that holds the list of
+  // refusals stays, one that would stay empty goes.
+  std::filesystem::remove(tree_.At("runtime/QuillmarInstaller.exe"));
+  EXPECT_EQ(Run({tree_.root / "runtime", "--package-only", tree_.root / "fresh" / "deeper" / "p.bin"}), 1);
+  EXPECT_FALSE(std::filesystem::exists(tree_.root / "fresh" / "deeper" / "p.bin"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(tree_.root / "fresh" / "deeper" / "p.bin.refused.txt"));
+  tree_.Write("runtime/QuillmarInstaller.exe", "no program");
+  EXPECT_EQ(Run({tree_.root / "runtime", "--package-only", tree_.root / "empty" / "deeper" / "p.bin"}), 1);
+  EXPECT_FALSE(std::filesystem::exists(tree_.root / "empty"));
 }
 
 TEST_F(PackWithStubTest, EveryRefusalIsNamedAndALongListGoesToAFile) {
@@ -358,6 +412,13 @@ TEST_F(PackWithStubTest, LzmaSetupIsListedExtractedAndVerifiedLikeTheDefault) {
   ASSERT_EQ(Run({"--extract", setup, unpacked}), 0) << errors_;
   EXPECT_EQ(ReadTree(unpacked), ReadTree(tree_.root / "runtime"));
   EXPECT_EQ(Run({"--verify", setup}), 0) << errors_;
+  ASSERT_EQ(Run({"--list", setup}), 0) << errors_;
+  EXPECT_NE(output_.find("\ncodec: lzma\nchunks: 3\n"), std::string::npos) << output_;
+  // A damaged byte of the LZMA2 data (the middle of the file lies inside them) is refused.
+  std::vector<std::uint8_t> damaged = ReadBytes(setup);
+  damaged[damaged.size() / 2] ^= 0x10;
+  WriteBytes(tree_.root / "Damaged.exe", damaged);
+  EXPECT_EQ(Run({"--verify", tree_.root / "Damaged.exe"}), 1);
   EXPECT_EQ(Run({tree_.root / "runtime", "-o", setup, "--compression", "zstd"}), 2);
   EXPECT_NE(errors_.find("--compression takes deflate or lzma: zstd"), std::string::npos) << errors_;
 }
@@ -470,6 +531,108 @@ TEST_F(PackWithStubTest, ExtractRefusesWhatTheBootstrapRefusesAndLeavesNothing) 
   EXPECT_EQ(Run({"--extract", tree_.root / "Hostile.exe", target}), 1);
   EXPECT_NE(errors_.find(refusal), std::string::npos) << errors_;
   EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+}  // namespace
+}  // namespace quillmar
+
+namespace quillmar {
+namespace {
+
+// The lines of `text` that begin with `prefix`, in order.
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// --list shows everything the packer put into the setup, one "key: value" line each, beside
+// the lines it showed before.
+TEST_F(PackWithStubTest, ListShowsWhatWasBranded) {
+  tree_.Write("en.txt", "caption = Example\nlaunch_failure = failed ({code})\n");
+  tree_.Write("de.txt", "caption = Beispiel\n");
+  WriteBytes(tree_.root / "product.ico", TestIconFile());
+  const std::filesystem::path setup = tree_.root / "Example-Setup.exe";
+  ASSERT_EQ(Run({tree_.root / "runtime", "-o", setup, "--texts", "en-US=" + tree_.At("en.txt").string(), "--texts",
+                 "de=" + tree_.At("de.txt").string(), "--silent-when", "/S", "--silent-when", "/quiet now", "--icon",
+                 tree_.root / "product.ico", "--version-info", "ProductName=Example Tool", "--version-language", "0409",
+                 "--require-admin"}),
+            0)
+      << errors_;
+  ASSERT_EQ(Run({"--list", setup}), 0) << errors_;
+  const std::vector<std::string> expected = {
+      "codec: deflate",
+      "chunks: 1",
+      "texts: 0409 en-US, 0007 de",
+      "texts.0409: caption launch_failure",
+      "texts.0007: caption",
+      "silent-arguments: 2",
+      "silent-when: /S",
+      "silent-when: /quiet now",
+      "icon: 48x48 256x256",
+      "version-language: 0409 en-US",
+      "version.FileDescription: Example Tool",
+      "version.ProductName: Example Tool",
+      "execution-level: requireAdministrator",
+      "signature: none",
+      "record: version 1",
+      "setup-digest: matches",
+      "package-digest: matches",
+  };
+  for (const std::string& line : expected) {
+    EXPECT_NE(output_.find("\n" + line + "\n"), std::string::npos) << line << "\n" << output_;
+  }
+  // The lines shown before stay as they were.
+  EXPECT_NE(output_.find("\n  manifest execution level: requireAdministrator\n"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("\n  version ProductName: Example Tool\n"), std::string::npos) << output_;
+
+  // Without branding the lines say what the stub carries.
+  const std::filesystem::path plain = tree_.root / "Plain.exe";
+  ASSERT_EQ(Run({tree_.root / "runtime", "-o", plain}), 0) << errors_;
+  ASSERT_EQ(Run({"--list", plain}), 0) << errors_;
+  for (const std::string& line : std::vector<std::string>{"texts: none", "silent-arguments: 0", "version-language: 0804 zh-CN",
+                                 "execution-level: asInvoker", "version.CompanyName: Quillmar"}) {
+    EXPECT_NE(output_.find("\n" + line + "\n"), std::string::npos) << line << "\n" << output_;
+  }
+  EXPECT_TRUE(LinesStartingWith(output_, "silent-when:").empty()) << output_;
+  ASSERT_EQ(LinesStartingWith(output_, "icon: ").size(), 1u) << output_;
+  EXPECT_EQ(LinesStartingWith(output_, "icon: ")[0], "icon: 256x256 128x128 64x64 48x48 32x32 16x16");
+}
+
+// A version field left out names the product, not the toolkit: ProductName is the output's
+// name, FileDescription the ProductName, no CompanyName, and the manifest's assembly version
+// is the FileVersion in four numbers.
+TEST_F(PackWithStubTest, VersionFieldsLeftOutNameTheProduct) {
+  const std::filesystem::path setup = tree_.root / "Example-Setup.exe";
+  ASSERT_EQ(Run({tree_.root / "runtime", "-o", setup, "--version-info", "FileVersion=2.5"}), 0) << errors_;
+  ASSERT_EQ(Run({"--list", setup}), 0) << errors_;
+  for (const std::string& line : std::vector<std::string>{"version.ProductName: Example-Setup", "version.FileDescription: Example-Setup",
+                                 "version.FileVersion: 2.5", "version.ProductVersion: 2.5",
+                                 "version.OriginalFilename: Example-Setup.exe", "version.InternalName: Example-Setup"}) {
+    EXPECT_NE(output_.find("\n" + line + "\n"), std::string::npos) << line << "\n" << output_;
+  }
+  EXPECT_TRUE(LinesStartingWith(output_, "version.CompanyName:").empty()) << output_;
+  for (const std::string& line : LinesStartingWith(output_, "version.")) EXPECT_EQ(line.find("Quillmar"), std::string::npos) << line;
+
+  const std::vector<std::uint8_t> image = ReadBytes(setup);
+  PeImage pe;
+  std::vector<ResourceItem> items;
+  std::string error;
+  ASSERT_TRUE(ParsePeImage(image, &pe, &error) && ReadResourceItems(image, pe, &items, &error)) << error;
+  std::string manifest;
+  for (const ResourceItem& item : items) {
+    if (item.type.id == kResourceTypeManifest) manifest.assign(item.data.begin(), item.data.end());
+  }
+  EXPECT_NE(manifest.find("name=\"Example-Setup\" version=\"2.5.0.0\""), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find("<description>Example-Setup</description>"), std::string::npos) << manifest;
+  EXPECT_EQ(manifest.find("Quillmar"), std::string::npos) << manifest;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ TEST_P(AcceptedLines, AreRead) {
   EXPECT_EQ(options.output, std::filesystem::path(c.output));
   EXPECT_EQ(options.packageOnly, c.packageOnly);
   EXPECT_EQ(options.elevation, c.elevation);
+  EXPECT_EQ(options.allowUnrecorded, std::find(c.arguments.begin(), c.arguments.end(), "--allow-unrecorded") != c.arguments.end());
   if (c.mode == PackMode::kPack) {
     EXPECT_EQ(options.runtimeDirectory, std::filesystem::path("dir"));
   }
@@ -55,7 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{{"--version"}, PackMode::kVersion, "", false, ElevationChoice::kFromInstaller},
         AcceptedCase{{"--list", "Setup.exe"}, PackMode::kList, "", false, ElevationChoice::kFromInstaller},
         AcceptedCase{{"--extract=Setup.exe", "out"}, PackMode::kExtract, "", false, ElevationChoice::kFromInstaller},
-        AcceptedCase{{"--verify", "Setup.exe", "--quiet"}, PackMode::kVerify, "", false, ElevationChoice::kFromInstaller}));
+        AcceptedCase{{"--verify", "Setup.exe", "--quiet"}, PackMode::kVerify, "", false, ElevationChoice::kFromInstaller},
+        AcceptedCase{{"--verify", "Setup.exe", "--allow-unrecorded"}, PackMode::kVerify, "", false, ElevationChoice::kFromInstaller},
+        AcceptedCase{{"--allow-unrecorded", "--list", "Setup.exe"}, PackMode::kList, "", false, ElevationChoice::kFromInstaller}));
 
 struct RefusedCase {
   Arguments arguments;
@@ -93,6 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{{"--verify", "Setup.exe", "other.exe"}, "unexpected argument other.exe"},
                       RefusedCase{{"--verify", "Setup.exe", "--list", "x.exe"}, "takes no other option"},
                       RefusedCase{{"--help", "dir"}, "unexpected argument dir"},
+                      RefusedCase{{"--help", "--allow-unrecorded"}, "--help takes no other option"},
+                      RefusedCase{{"dir", "-o", "a.exe", "--allow-unrecorded"}, "--allow-unrecorded concerns --verify"},
                       RefusedCase{{"dir", "-o", "a.exe", "--version-info", "Colour=blue"}, "KEY=VALUE with KEY one of"},
                       RefusedCase{{"dir", "-o", "a.exe", "--version-info", "FileVersion=2.x"}, "up to four numbers"},
                       RefusedCase{{"dir", "-o", "a.exe", "--version-info", "ProductVersion=1.2.3.4.5"}, "up to four numbers"},

@@ -124,8 +124,39 @@ TEST(ProductIdentity, DefaultsFollowTheProductAndTheOutput) {
   EXPECT_EQ(Value(identity, "InternalName"), u"My Setup");
   EXPECT_EQ(Value(identity, "FileDescription"), u"Ex & <Co> \"Tool\" 2");
   EXPECT_EQ(Value(identity, "ProductVersion"), u"2.5.0.1");
+  EXPECT_EQ(Value(identity, "CompanyName"), u"(none)");
+  EXPECT_EQ(identity.versionStringsRemoved, std::vector<std::string>{"CompanyName"});
   EXPECT_EQ(identity.manifestDescription, "Ex &amp; &lt;Co&gt; &quot;Tool&quot; 2");
   EXPECT_EQ(identity.manifestAssemblyName, "Ex.Co.Tool.2");
+  EXPECT_EQ(identity.manifestAssemblyVersion, "2.5.0.1");
+}
+
+// Any one field given: the others name the product (the output's name), never the toolkit;
+// the manifest's assembly version is the FileVersion in four numbers.
+TEST(ProductIdentity, OneFieldAloneNamesTheProduct) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> given;
+    const char16_t* productName;
+    const char16_t* fileVersion;  // (none): the stub's stays
+    std::string assemblyName;
+    std::string assemblyVersion;  // empty: the stub's stays
+  };
+  const Case cases[] = {
+      {{{"FileVersion", "2.5"}}, u"Example-Setup", u"2.5", "Example-Setup", "2.5.0.0"},
+      {{{"ProductVersion", "3.1.4"}}, u"Example-Setup", u"3.1.4", "Example-Setup", "3.1.4.0"},
+      {{{"CompanyName", "Example Co"}}, u"Example-Setup", u"(none)", "Example-Setup", ""},
+      {{{"ProductName", "部署"}}, u"部署", u"(none)", "Example-Setup", ""},
+  };
+  for (const Case& c : cases) {
+    const ProductIdentity identity = MakeProductIdentity(c.given, -1, "dist/Example-Setup.exe");
+    EXPECT_EQ(Value(identity, "ProductName"), c.productName);
+    EXPECT_EQ(Value(identity, "FileDescription"), c.productName);
+    EXPECT_EQ(Value(identity, "FileVersion"), c.fileVersion);
+    EXPECT_EQ(identity.manifestAssemblyName, c.assemblyName);
+    EXPECT_EQ(identity.manifestAssemblyVersion, c.assemblyVersion);
+    const bool companyGiven = c.given[0].first == "CompanyName";
+    EXPECT_EQ(identity.versionStringsRemoved.empty(), companyGiven);
+  }
 }
 
 TEST(ProductIdentity, GivenValuesWin) {
@@ -138,6 +169,7 @@ TEST(ProductIdentity, GivenValuesWin) {
   EXPECT_EQ(Value(identity, "OriginalFilename"), u"o.exe");
   EXPECT_EQ(Value(identity, "InternalName"), u"i");
   EXPECT_EQ(identity.versionStrings.size(), 6u);
+  EXPECT_EQ(identity.manifestAssemblyVersion, "3.0.0.0");
   EXPECT_EQ(identity.versionLanguage, 0x0407);
   // A version language alone still gives the file its own names.
   EXPECT_EQ(Value(MakeProductIdentity({}, 0x0409, "S.exe"), "OriginalFilename"), u"S.exe");
@@ -157,16 +189,18 @@ TEST(ProductIdentity, ManifestKeepsEveryOtherByte) {
       "  <description>Quillmar single-file bootstrap</description><x name=\"keep\"/></assembly>";
   std::string manifest = before;
   std::string error;
-  ASSERT_TRUE(SetManifestProduct(&manifest, "Ex &amp; Co", "Ex.Co", &error)) << error;
+  ASSERT_TRUE(SetManifestProduct(&manifest, "Ex &amp; Co", "Ex.Co", "2.5.0.1", &error)) << error;
   EXPECT_EQ(manifest,
-            "<assembly><assemblyIdentity type=\"win32\" name=\"Ex.Co\" version=\"1.0.0.0\"/>\n"
+            "<assembly><assemblyIdentity type=\"win32\" name=\"Ex.Co\" version=\"2.5.0.1\"/>\n"
             "  <description>Ex &amp; Co</description><x name=\"keep\"/></assembly>");
   manifest = before;
-  ASSERT_TRUE(SetManifestProduct(&manifest, "", "", &error));
+  ASSERT_TRUE(SetManifestProduct(&manifest, "", "", "", &error));
   EXPECT_EQ(manifest, before);
   std::string bare = "<assembly/>";
-  EXPECT_FALSE(SetManifestProduct(&bare, "d", "", &error));
-  EXPECT_FALSE(SetManifestProduct(&bare, "", "n", &error));
+  EXPECT_FALSE(SetManifestProduct(&bare, "d", "", "", &error));
+  EXPECT_FALSE(SetManifestProduct(&bare, "", "n", "", &error));
+  EXPECT_FALSE(SetManifestProduct(&bare, "", "", "1.0.0.0", &error));
+  EXPECT_NE(error.find("no assemblyIdentity version"), std::string::npos) << error;
 }
 
 // The real stub: the version resource and manifest of a setup that names its product, and one

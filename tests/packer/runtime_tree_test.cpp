@@ -144,16 +144,25 @@ TEST_F(RuntimeTreeTest, RefusesFilesOfFourGibibytes) {
   EXPECT_TRUE(AnyRefusalContains(refusals_, "files of 4 GiB or more cannot be packed")) << Joined(refusals_);
 }
 
-TEST_F(RuntimeTreeTest, RefusesArchiveOfFourGibibytes) {
+// The refusal of a tree too large for one package names its largest files, largest first.
+TEST_F(RuntimeTreeTest, RefusesArchiveOfFourGibibytesNamingTheLargestFiles) {
   tree_.Write("QuillmarInstaller.exe", "MZ");
   std::error_code error;
-  for (const char* name : {"a.bin", "b.bin"}) {
+  const std::pair<const char*, std::uint64_t> files[] = {
+      {"a.bin", 0x40000000ull}, {"media/b.bin", 0x80000000ull}, {"c.bin", 0x7FFFFFFFull}, {"d.bin", 1000},
+      {"e.bin", 0x100000ull},   {"f.bin", 10},                  {"g.bin", 20}};
+  for (const auto& [name, size] : files) {
     tree_.Write(name, "");
-    std::filesystem::resize_file(tree_.At(name), 0x80000000ull, error);
+    std::filesystem::resize_file(tree_.At(name), size, error);  // sparse where the file system allows
     if (error) GTEST_SKIP() << "cannot make a 2 GiB file here: " << error.message();
   }
   EXPECT_FALSE(List());
   EXPECT_TRUE(AnyRefusalContains(refusals_, "the package holds at most 4 GiB - 1")) << Joined(refusals_);
+  EXPECT_TRUE(AnyRefusalContains(refusals_, "; its largest files: \"media/b.bin\" (2147483648 bytes), \"c.bin\" "
+                                            "(2147483647 bytes), \"a.bin\" (1073741824 bytes), \"e.bin\" (1048576 bytes), "
+                                            "\"d.bin\" (1000 bytes)"))
+      << Joined(refusals_);
+  EXPECT_FALSE(AnyRefusalContains(refusals_, "\"g.bin\"")) << Joined(refusals_);
 }
 
 TEST_F(RuntimeTreeTest, RefusesMissingDirectory) {

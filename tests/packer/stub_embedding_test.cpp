@@ -36,8 +36,14 @@ bool IsPackageItem(const ResourceItem& item) {
   return item.type == ResourceKey{kResourceTypeRcData, {}} && item.name == ResourceKey{101, {}};
 }
 
+bool IsRecordItem(const ResourceItem& item) {
+  return item.type == ResourceKey{kResourceTypeRcData, {}} && item.name == ResourceKey{105, {}};
+}
+
+// The resources besides the two that packing adds: the package and the setup's record.
 std::vector<ResourceItem> WithoutPackage(std::vector<ResourceItem> items) {
-  items.erase(std::remove_if(items.begin(), items.end(), IsPackageItem), items.end());
+  items.erase(std::remove_if(items.begin(), items.end(), [](const ResourceItem& i) { return IsPackageItem(i) || IsRecordItem(i); }),
+              items.end());
   return items;
 }
 
@@ -132,6 +138,7 @@ TEST_F(RealStubTest, RepackingReplacesThePackage) {
   ExpectConsistentHeaders(second.image);
   const std::vector<ResourceItem> items = ItemsOf(second.image);
   EXPECT_EQ(std::count_if(items.begin(), items.end(), IsPackageItem), 1);
+  EXPECT_EQ(std::count_if(items.begin(), items.end(), IsRecordItem), 1);
   EXPECT_EQ(std::find_if(items.begin(), items.end(), IsPackageItem)->data, smaller);
   EXPECT_TRUE(SameItems(WithoutPackage(items), WithoutPackage(ItemsOf(stub_))));
   EXPECT_LT(second.image.size(), first.image.size());
@@ -376,8 +383,9 @@ TEST(BrandedStubTest, IconThatIsNoIconFileIsRefused) {
 namespace quillmar {
 namespace {
 
-// The stub check: only the bootstrap's own x64 GUI stub passes; each changed header field or a
-// foreign exe is refused with what it is not.
+// The stub check: only the bootstrap's own x64 GUI stub, as its build sealed it, passes; each
+// changed header field, a damaged byte, a missing seal or a foreign exe is refused with what it
+// is not.
 TEST(BootstrapStubCheckTest, RefusesWhatIsNotOurX64GuiStub) {
   std::vector<std::uint8_t> stub;
   ASSERT_TRUE(LoadTestStub(&stub));
@@ -395,10 +403,17 @@ TEST(BootstrapStubCheckTest, RefusesWhatIsNotOurX64GuiStub) {
   const auto at = std::search(renamed.begin(), renamed.end(), identity.begin(), identity.end());
   ASSERT_NE(at, renamed.end());
   *(at + 6) = 'X';  // another assembly's name, same length
+  // The seal of the stub's build: its CheckSum, which a damaged byte breaks.
+  std::vector<std::uint8_t> damaged = stub;
+  damaged[image.sections[0].pointerToRawData + 64] ^= 0x01;
+  std::vector<std::uint8_t> unsealed = stub;
+  WriteU32(&unsealed, ChecksumOffset(image), 0);
   const std::vector<std::pair<std::vector<std::uint8_t>, std::string>> cases = {
       {i386, "not built for x64"},
       {console, "not a Windows GUI program"},
       {renamed, "not the Quillmar bootstrap stub"},
+      {damaged, "does not match its bytes"},
+      {unsealed, "its PE CheckSum is 0"},
       {std::vector<std::uint8_t>(stub.begin(), stub.begin() + 40), "not a Windows executable"},
       {ReadBytes(QUILLMAR_TEST_FOREIGN_EXE), "not the Quillmar bootstrap stub"},
   };

@@ -94,8 +94,14 @@ TEST_P(PackedResourcesTest, SystemLoaderSeesEveryResourceAndThePackage) {
   const ResourceId packageId{L"#10", L"#101"};
   ASSERT_EQ(after.count(packageId), 1u);
   EXPECT_EQ(after[packageId], package);
-  after.erase(packageId);
-  before.erase(packageId);
+  // The setup's record of its bytes, which packing adds too.
+  const ResourceId recordId{L"#10", L"#105"};
+  ASSERT_EQ(after.count(recordId), 1u);
+  EXPECT_EQ(after[recordId].size(), 88u);
+  for (const ResourceId& added : {packageId, recordId}) {
+    after.erase(added);
+    before.erase(added);
+  }
   EXPECT_EQ(after, before);
 
   DWORD stored = 0, computed = 0;

@@ -4,19 +4,22 @@
 #include <cstdio>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "archive/tar_extractor.h"
 #include "package/chunk_index.h"
 #include "package/package_header.h"
 #include "platform/text_conversion.h"
 #include "tools/host/host_io.h"
-#include "tools/pe/manifest_execution_level.h"
+#include "tools/pack/setup_decoding.h"
 #include "tools/pe/pe_image.h"
 #include "tools/pe/resource_tree.h"
-#include "tools/tree/name_display.h"
-#include "tools/pack/setup_decoding.h"
+#include "tools/pe/setup_contents.h"
+#include "tools/pe/setup_record.h"
+#include "tools/pe/texts_file.h"
 #include "tools/pe/theme_file.h"
 #include "tools/pe/version_resource.h"
+#include "tools/tree/name_display.h"
 
 namespace quillmar {
 namespace {
@@ -34,25 +37,6 @@ std::string WideToUtf8Text(const std::u16string& text) {
 int Fail(const std::string& message) {
   std::fprintf(stderr, "quillmar-pack: %s\n", message.c_str());
   return 1;
-}
-
-// The version resource's strings of the exe `image`, as UTF-8.
-std::vector<std::pair<std::string, std::string>> SetupVersionStrings(const std::vector<std::uint8_t>& image) {
-  std::vector<std::pair<std::string, std::string>> result;
-  PeImage pe;
-  std::string ignored;
-  std::vector<ResourceItem> items;
-  if (!ParsePeImage(image, &pe, &ignored) || !ReadResourceItems(image, pe, &items, &ignored)) return result;
-  for (const ResourceItem& item : items) {
-    if (!item.type.name.empty() || item.type.id != kResourceTypeVersion) continue;
-    std::vector<std::pair<std::u16string, std::u16string>> strings;
-    if (!ReadVersionStrings(item.data, &strings, &ignored)) continue;
-    for (const auto& [key, value] : strings) {
-      result.emplace_back(WideToUtf8Text(key), WideToUtf8Text(value));
-    }
-    break;
-  }
-  return result;
 }
 
 // The splash's theme of the exe `image` as --list shows it: one "theme: KEY #RRGGBB" line per
@@ -86,16 +70,18 @@ void PrintSetupTheme(const std::vector<std::uint8_t>& image) {
   if (!any) std::printf("  theme: none\n");
 }
 
-// A setup (or a package file) read and decoded as the bootstrap would decode it.
+// A setup (or a package file) read and decoded as the bootstrap would decode it, and checked
+// against its record.
 struct OpenedSetup {
   std::vector<std::uint8_t> file;     // the whole file
   std::vector<std::uint8_t> package;  // its package
   bool isPackageFile = false;         // the file is the package itself, not an exe
   SetupDecoding decoded;
+  SetupRecordCheck record;            // an exe's check against its record
 };
 
-// Reads options.setup and decodes its package. False (with the reason printed) when the file
-// cannot be read or holds no package.
+// Reads options.setup, decodes its package and checks an exe against its record. False (with
+// the reason printed) when the file cannot be read or holds no package.
 bool OpenSetup(const PackOptions& options, OpenedSetup* setup) {
   std::string error;
   if (!ReadWholeFile(options.setup, &setup->file, &error)) {
@@ -107,22 +93,108 @@ bool OpenSetup(const PackOptions& options, OpenedSetup* setup) {
     return false;
   }
   setup->isPackageFile = setup->package.size() == setup->file.size();
+  // The record's digests are taken beside the decoding, which they do not depend on.
+  std::thread recordCheck;
+  if (!setup->isPackageFile) recordCheck = std::thread([setup] { CheckSetupRecord(setup->file, &setup->record); });
   DecodeSetupPackage(setup->package, &setup->decoded);
+  if (recordCheck.joinable()) recordCheck.join();
   return true;
 }
 
-// The refusal of a setup whose package the bootstrap would refuse; 0 when it accepts it.
-int RefusalOf(const PackOptions& options, const OpenedSetup& setup) {
-  const std::string refusal = PackageRefusalText(setup.package, setup.decoded);
-  if (refusal.empty()) return 0;
-  const bool noPackage = setup.isPackageFile && setup.decoded.decoding.verdict == PackageVerdict::kBadHeader;
-  return Fail(Text(options.setup) + ": " + (noPackage ? "it is neither a setup exe (no MZ header) nor a package: " : "") +
-              refusal);
+bool AcceptedWithoutRecord(const PackOptions& options, const OpenedSetup& setup) {
+  return !setup.isPackageFile && setup.record.verdict == SetupRecordVerdict::kNoRecord && options.allowUnrecorded;
 }
 
+// The refusals of a setup whose package the bootstrap would refuse, and of an exe whose bytes
+// are not the ones its record says its packer wrote, each on a line; 0 when both pass.
+int RefusalOf(const PackOptions& options, const OpenedSetup& setup) {
+  const std::string refusal = PackageRefusalText(setup.package, setup.decoded);
+  const std::string recordRefusal =
+      setup.isPackageFile || AcceptedWithoutRecord(options, setup) ? std::string() : SetupRecordRefusalText(setup.record);
+  if (!refusal.empty()) {
+    const bool noPackage = setup.isPackageFile && setup.decoded.decoding.verdict == PackageVerdict::kBadHeader;
+    Fail(Text(options.setup) + ": " + (noPackage ? "it is neither a setup exe (no MZ header) nor a package: " : "") + refusal);
+  }
+  if (!recordRefusal.empty()) Fail(Text(options.setup) + ": " + recordRefusal);
+  return refusal.empty() && recordRefusal.empty() ? 0 : 1;
+}
 
-// The second form's header and piece index, as --list shows them.
-void ListLzma2Package(const std::vector<std::uint8_t>& package, const PackageDecoding& decoding, bool decoded) {
+// The note for a setup taken without a record (--allow-unrecorded), unless --quiet.
+void NoteWithoutRecord(const PackOptions& options, const OpenedSetup& setup) {
+  if (!AcceptedWithoutRecord(options, setup) || options.quiet) return;
+  std::printf("note: %s carries no record of the bytes its packer wrote; its package alone was checked\n",
+              Text(options.setup).c_str());
+}
+
+std::string Joined(const std::vector<std::string>& parts, const char* separator) {
+  std::string text;
+  for (const std::string& part : parts) {
+    if (!text.empty()) text += separator;
+    text += part;
+  }
+  return text;
+}
+
+std::string Hex4(int value) {
+  char text[8];
+  std::snprintf(text, sizeof(text), "%04X", static_cast<unsigned>(value));
+  return text;
+}
+
+// A LANGID in four hex digits and, when it is one of the names --texts takes, that name.
+std::string LanguageText(int language) {
+  const std::string tag = LanguageTag(static_cast<std::uint16_t>(language));
+  return Hex4(language) + (tag.empty() ? "" : " " + tag);
+}
+
+// What the packer put into the setup, one "key: value" line each (the README lists the keys):
+// the codec and its chunks, and for an exe its texts, silent arguments, icon, version
+// information, execution level, signature and record.
+void PrintContents(const OpenedSetup& setup, const SetupContents& contents, std::uint32_t chunks) {
+  const PackageVerdict verdict = setup.decoded.decoding.verdict;
+  if (verdict != PackageVerdict::kBadHeader) {
+    std::printf("codec: %s\n", setup.decoded.decoding.codec == PackageCodec::kLzma2 ? "lzma" : "deflate");
+  }
+  if (verdict != PackageVerdict::kBadHeader && verdict != PackageVerdict::kStreamOutsidePackage) std::printf("chunks: %u\n", chunks);
+  if (setup.isPackageFile) return;
+  std::vector<std::string> languages;
+  for (const CarriedTextSet& set : contents.textSets) languages.push_back(LanguageText(set.language));
+  std::printf("texts: %s\n", contents.textsDamaged ? "damaged" : languages.empty() ? "none" : Joined(languages, ", ").c_str());
+  for (const CarriedTextSet& set : contents.textSets) {
+    std::printf("texts.%s: %s\n", Hex4(set.language).c_str(), Joined(set.keys, " ").c_str());
+  }
+  std::printf("silent-arguments: %zu\n", contents.silentArguments.size());
+  for (const std::u16string& argument : contents.silentArguments) std::printf("silent-when: %s\n", WideToUtf8Text(argument).c_str());
+  std::vector<std::string> sizes;
+  for (const CarriedIconImage& image : contents.iconImages) {
+    sizes.push_back(std::to_string(image.width) + "x" + std::to_string(image.height));
+  }
+  std::printf("icon: %s\n", sizes.empty() ? "none" : Joined(sizes, " ").c_str());
+  std::printf("version-language: %s\n", contents.versionLanguage < 0 ? "none" : LanguageText(contents.versionLanguage).c_str());
+  for (const auto& [key, value] : contents.versionStrings) {
+    std::printf("version.%s: %s\n", WideToUtf8Text(key).c_str(), WideToUtf8Text(value).c_str());
+  }
+  std::printf("execution-level: %s\n", contents.executionLevel.empty() ? "none" : contents.executionLevel.c_str());
+  const SetupRecordCheck& record = setup.record;
+  if (record.certificateSize == 0) {
+    std::printf("signature: none\n");
+  } else {
+    std::printf("signature: certificate table of %u bytes\n", record.certificateSize);
+  }
+  switch (record.verdict) {
+    case SetupRecordVerdict::kNoRecord: std::printf("record: none\n"); return;
+    case SetupRecordVerdict::kDamagedRecord: std::printf("record: damaged\n"); return;
+    case SetupRecordVerdict::kUnknownVersion: std::printf("record: version %u (unknown)\n", record.version); return;
+    default: std::printf("record: version %u\n", record.version); break;
+  }
+  if (record.verdict == SetupRecordVerdict::kShorter) return;
+  std::printf("setup-digest: %s\n", record.setupDigestMatches ? "matches" : "differs");
+  std::printf("package-digest: %s\n", record.packageDigestMatches ? "matches" : "differs");
+}
+
+// The second form's header and piece index, as --list shows them; the pieces counted in *pieces.
+void ListLzma2Package(const std::vector<std::uint8_t>& package, const PackageDecoding& decoding, bool decoded,
+                      std::uint32_t* pieces) {
   const Package2Header& header = decoding.header2;
   std::printf("  magic QMPK, version %u, codec %u (%s), rawLength %llu, dataLength %llu%s\n", header.version,
               header.codec, header.codec == kPackageCodecLzma2 ? "LZMA2" : "unknown",
@@ -133,6 +205,7 @@ void ListLzma2Package(const std::vector<std::uint8_t>& package, const PackageDec
       ReadPieceIndex(package.data(), static_cast<std::uint32_t>(package.size()), header, &index)) {
     std::printf("  piece index: %llu pieces of %llu archive bytes\n", static_cast<unsigned long long>(index.pieceCount),
                 static_cast<unsigned long long>(index.chunkRawSize));
+    *pieces = static_cast<std::uint32_t>(index.pieceCount);
   }
 }
 
@@ -148,8 +221,9 @@ int ListSetup(const PackOptions& options) {
   std::printf("%s: %s, %zu bytes\n", Text(options.setup).c_str(),
               setup.isPackageFile ? "package file" : "package RT_RCDATA 101", package.size());
   const bool inflated = StageOf(decoding.verdict) == PackageStage::kArchive;
+  std::uint32_t chunks = 1;
   if (decoding.codec == PackageCodec::kLzma2 && decoding.verdict != PackageVerdict::kBadHeader) {
-    ListLzma2Package(package, decoding, inflated);
+    ListLzma2Package(package, decoding, inflated, &chunks);
   } else if (decoding.verdict != PackageVerdict::kBadHeader) {
     std::printf("  magic QMBK, compressedLength %u, rawLength %u, reserved %u\n", header.compressedLength,
                 header.rawLength, header.reserved);
@@ -164,15 +238,19 @@ int ListSetup(const PackOptions& options) {
       decoding.verdict != PackageVerdict::kStreamOutsidePackage &&
       ReadChunkIndex(package.data(), static_cast<std::uint32_t>(package.size()), header, &index)) {
     std::printf("  chunk index: %u chunks of %u archive bytes\n", index.chunkCount, index.chunkRawSize);
+    chunks = index.chunkCount;
   }
+  SetupContents contents;
   if (!setup.isPackageFile) {
-    const std::string level = ImageExecutionLevel(setup.file);
-    std::printf("  manifest execution level: %s\n", level.empty() ? "(none)" : level.c_str());
-    for (const auto& [key, value] : SetupVersionStrings(setup.file)) {
-      std::printf("  version %s: %s\n", key.c_str(), value.c_str());
+    std::string ignored;
+    ReadSetupContents(setup.file, &contents, &ignored);
+    std::printf("  manifest execution level: %s\n", contents.executionLevel.empty() ? "(none)" : contents.executionLevel.c_str());
+    for (const auto& [key, value] : contents.versionStrings) {
+      std::printf("  version %s: %s\n", WideToUtf8Text(key).c_str(), WideToUtf8Text(value).c_str());
     }
     PrintSetupTheme(setup.file);
   }
+  PrintContents(setup, contents, chunks);
   if (inflated) {
     const std::vector<ArchiveEntry>& entries = setup.decoded.entries;
     std::uint64_t files = 0, directories = 0, bytes = 0;
@@ -197,7 +275,9 @@ int ListSetup(const PackOptions& options) {
 int VerifySetup(const PackOptions& options) {
   OpenedSetup setup;
   if (!OpenSetup(options, &setup)) return 1;
-  return RefusalOf(options, setup);
+  if (RefusalOf(options, setup) != 0) return 1;
+  NoteWithoutRecord(options, setup);
+  return 0;
 }
 
 int ExtractSetup(const PackOptions& options) {
@@ -210,6 +290,7 @@ int ExtractSetup(const PackOptions& options) {
   OpenedSetup setup;
   if (!OpenSetup(options, &setup)) return 1;
   if (RefusalOf(options, setup) != 0) return 1;
+  NoteWithoutRecord(options, setup);
   std::filesystem::create_directories(directory, status);
   if (status) return Fail("cannot create " + Text(directory) + ": " + status.message());
   const std::filesystem::path absolute = std::filesystem::absolute(directory, status);

@@ -30,7 +30,7 @@ const std::set<std::string>& ValueOptions() {
 
 const std::set<std::string>& FlagOptions() {
   static const std::set<std::string> options = {"-h",     "--help",          "--version", "--require-admin",
-                                                "--as-invoker", "--best", "--quiet"};
+                                                "--as-invoker", "--best", "--quiet", "--allow-unrecorded"};
   return options;
 }
 
@@ -65,10 +65,12 @@ std::string PackHelpText() {
          "with its reason and what to do, on standard error (the first 100) and in OUT.refused.txt beside the\n"
          "output (all of them).\n"
          "\n"
-         "  -o, --output FILE       the setup exe to write (also -o=FILE, --output=FILE)\n"
+         "  -o, --output FILE       the setup exe to write (also -o=FILE, --output=FILE), outside RUNTIME_DIR;\n"
+         "                          its directory is made when missing\n"
          "  --package-only FILE     write only the package (header and zlib stream), no exe\n"
          "  --stub FILE             the bootstrap stub to copy (default: quillmar-bootstrap.exe beside this\n"
-         "                          program, in ../share/quillmar/, or in the build tree's windows preset)\n"
+         "                          program, in ../share/quillmar/, or in the build tree's windows preset), as\n"
+         "                          its build sealed it: a stub whose PE CheckSum is 0 or wrong is refused\n"
          "  --require-admin         the setup asks for administrator rights (manifest requireAdministrator)\n"
          "  --as-invoker            the setup never asks for elevation (manifest asInvoker); a warning when the\n"
          "                          installer's own manifest asks for more\n"
@@ -78,9 +80,11 @@ std::string PackHelpText() {
          "  --version-info KEY=VALUE  a version resource string; KEY is one of FileVersion, ProductVersion,\n"
          "                          ProductName, CompanyName, FileDescription, LegalCopyright,\n"
          "                          OriginalFilename, InternalName (FileVersion and ProductVersion: up to four\n"
-         "                          numbers a.b.c.d). Not given: OriginalFilename is the output's name,\n"
-         "                          InternalName that without extension, FileDescription the ProductName,\n"
-         "                          ProductVersion the FileVersion; a ProductName also names the manifest\n"
+         "                          numbers a.b.c.d). Once one is given, those not given name the product:\n"
+         "                          ProductName is the output's name without extension, FileDescription the\n"
+         "                          ProductName, OriginalFilename the output's name, InternalName that without\n"
+         "                          extension, ProductVersion the FileVersion (and back), no CompanyName; the\n"
+         "                          manifest takes the ProductName and the FileVersion in four numbers\n"
          "  --version-language LANG the version information's language, as en-US or 0409 (default: 0804)\n"
          "  --texts LANG=FILE       the texts the user sees for language LANG (en-US, de, 0409, ...), from a\n"
          "                          UTF-8 file of \"key = value\" lines: caption, splash_title, splash_status,\n"
@@ -98,15 +102,25 @@ std::string PackHelpText() {
          "  --threads N             compress on N threads (default: one per core); the output is the same\n"
          "  --depfile FILE          after packing, write FILE naming the tree's files and directories\n"
          "                          (Makefile syntax, as a build tool's DEPFILE), so a build repacks when\n"
-         "                          a file or directory is added, removed, renamed or changed\n"
+         "                          a file or directory is added, removed, renamed or changed; outside\n"
+         "                          RUNTIME_DIR, its directory made when missing\n"
          "  --quiet                 print errors and warnings only\n"
-         "  --list SETUP.exe        show the package header and every entry of a setup exe\n"
-         "  --verify SETUP.exe      check a setup exe silently: exit 0 when the bootstrap would unpack it, else 1\n"
-         "                          with the reason on standard error\n"
+         "  --list SETUP.exe        show the package header, what was packed into the setup (\"key: value\"\n"
+         "                          lines: codec, chunks, texts, silent arguments, icon, version, execution\n"
+         "                          level, signature, record) and every entry\n"
+         "  --verify SETUP.exe      check a setup exe silently: exit 0 when the bootstrap would unpack it and\n"
+         "                          every byte is the one its packer wrote, else 1 with the reason on standard\n"
+         "                          error\n"
          "  --extract SETUP.exe DIR unpack a setup exe's tree into the new or empty directory DIR\n"
          "                          --list, --verify and --extract decode the setup as the bootstrap does (header,\n"
-         "                          zlib header, DEFLATE data, Adler-32, every tar header, the name rules) and exit\n"
-         "                          with 1 when the bootstrap would refuse it; they also take a --package-only file\n"
+         "                          zlib header, DEFLATE data, Adler-32, every tar header, the name rules) and\n"
+         "                          check it against the record its packer wrote into it (RT_RCDATA 105: the\n"
+         "                          SHA-256 of the stub's bytes and of the package; a signature added afterwards\n"
+         "                          is allowed for); they exit with 1 when the bootstrap would refuse it or a\n"
+         "                          byte differs; they also take a --package-only file (its package checked)\n"
+         "  --allow-unrecorded      with --list, --verify, --extract: a setup without a record (packed before\n"
+         "                          setups carried one) passes on its package alone, with a note; without\n"
+         "                          this option it is refused\n"
          "  -h, --help              this text\n"
          "  --version               the packer's version\n"
          "\n"
@@ -248,6 +262,8 @@ bool ApplyOption(const std::string& canonical, const std::optional<std::string>&
     options->best = true;
   } else if (canonical == "--quiet") {
     options->quiet = true;
+  } else if (canonical == "--allow-unrecorded") {
+    options->allowUnrecorded = true;
   }
   return true;
 }
@@ -260,14 +276,15 @@ bool Conflict(const ParseState& state, const char* a, const char* b, std::string
   return false;
 }
 
-// The modes other than packing take no other option (--quiet aside, for those that print) and
-// no positional argument but --extract's directory.
+// The modes other than packing take no other option (--quiet and --allow-unrecorded aside, for
+// the inspections) and no positional argument but --extract's directory.
 bool CheckModeArguments(const ParseState& state, PackOptions* options, std::string* error) {
   const char* modes[] = {"--help", "--version", "--list", "--extract", "--verify"};
   for (const char* mode : modes) {
     if (state.seen.count(mode) == 0) continue;
+    const bool inspection = mode != std::string("--help") && mode != std::string("--version");
     for (const std::string& other : state.seen) {
-      if (other != mode && !(other == "--quiet" && mode != std::string("--help") && mode != std::string("--version"))) {
+      if (other != mode && !((other == "--quiet" || other == "--allow-unrecorded") && inspection)) {
         *error = std::string(mode) + " takes no other option (" + other + ")";
         return false;
       }
@@ -304,6 +321,10 @@ bool CheckPackArguments(const ParseState& state, PackOptions* options, std::stri
     }
   }
   if (Conflict(state, "--best", "--threads", error)) return false;
+  if (state.seen.count("--allow-unrecorded") != 0) {
+    *error = "--allow-unrecorded concerns --verify, --list and --extract, not packing";
+    return false;
+  }
   if (state.positional.empty()) {
     *error = "no runtime directory given";
     return false;

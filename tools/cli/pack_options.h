@@ -47,6 +47,7 @@ struct PackOptions {
   std::filesystem::path depfile;  // --depfile FILE: the tree's files and directories, for a build tool
   std::filesystem::path setup;    // --list / --extract / --verify: the setup exe (or package) to read
   std::filesystem::path extractDirectory;  // --extract: where to unpack
+  bool allowUnrecorded = false;   // --allow-unrecorded: a setup without a record is checked by its package alone
 };
 
 // The keys that --version-info accepts, in the order the help lists them.

@@ -199,10 +199,17 @@ bool CheckInputs(const PackOptions& options, const std::filesystem::path& progra
       return false;
     }
   }
-  if (IsInside(options.output, options.runtimeDirectory)) {
-    *error = "the output " + Text(options.output) + " lies inside the runtime directory " +
-             Text(options.runtimeDirectory) + ", so it would be packed into the next setup; write it elsewhere";
-    return false;
+  // Nothing is written into the tree: what is written there would be packed into the next
+  // setup (and a depfile there would be refused as an output the tree holds from then on).
+  for (const auto& [role, path] : {std::pair<const char*, std::filesystem::path>{"the output", options.output},
+                                   {"the depfile", options.depfile}}) {
+    std::filesystem::path partial = path;
+    partial += ".partial";
+    if (!path.empty() && (IsInside(path, options.runtimeDirectory) || IsInside(partial, options.runtimeDirectory))) {
+      *error = std::string(role) + " " + Text(path) + " lies inside the runtime directory " + Text(options.runtimeDirectory) +
+               ", so it would be packed into the next setup; write it elsewhere";
+      return false;
+    }
   }
   if (!options.icon.empty()) {
     std::vector<IconImage> images;
@@ -287,10 +294,15 @@ int PackSetup(const PackOptions& options, const std::filesystem::path& program) 
   if (!CheckInputs(options, program, &run, &error)) return error.empty() ? 1 : Fail(error);
   OutputFile output;
   if (!OpenOutputFile(options.output, &output, &error)) return Fail(error);
+  if (!options.depfile.empty() && !MakeParentDirectories(options.depfile, &output.madeDirectories, &error)) {
+    AbandonOutputFile(&output);
+    return Fail("cannot write the depfile " + Text(options.depfile) + ": " + error);
+  }
   std::vector<std::string> refusals;
   if (!ListRuntimeTree(options.runtimeDirectory, &run.tree, &refusals)) {
-    AbandonOutputFile(&output);
+    // The list of refusals goes beside the output first, so the directory made for it stays.
     ReportRefusals(options, refusals);
+    AbandonOutputFile(&output);
     return 1;
   }
   if (!CheckOutputsAreNotInTree({options.output, options.depfile}, run.tree, &error) || !CheckInstaller(&run, &error) ||

@@ -66,9 +66,11 @@ bool ApplyPublisherOptions(const PackOptions& options, EmbedOptions* embed, std:
   }
   ProductIdentity identity = MakeProductIdentity(options.versionInfo, options.versionLanguage, options.output);
   embed->versionStrings = identity.versionStrings;
+  embed->versionStringsRemoved = identity.versionStringsRemoved;
   embed->versionLanguage = identity.versionLanguage;
   embed->manifestDescription = identity.manifestDescription;
   embed->manifestAssemblyName = identity.manifestAssemblyName;
+  embed->manifestAssemblyVersion = identity.manifestAssemblyVersion;
   return true;
 }
 

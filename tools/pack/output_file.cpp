@@ -15,6 +15,24 @@ std::string Text(const std::filesystem::path& path) {
 
 }  // namespace
 
+bool MakeParentDirectories(const std::filesystem::path& path, std::vector<std::filesystem::path>* made, std::string* error) {
+  std::vector<std::filesystem::path> missing;  // innermost first
+  std::error_code status;
+  for (std::filesystem::path parent = path.parent_path(); !parent.empty() && !std::filesystem::exists(HostLongPath(parent), status);
+       parent = parent.parent_path()) {
+    missing.push_back(parent);
+    if (parent == parent.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (!std::filesystem::create_directory(HostLongPath(*it), status) && status) {
+      *error = "cannot make the directory " + Text(*it) + ": " + status.message();
+      return false;
+    }
+    made->push_back(*it);
+  }
+  return true;
+}
+
 bool OpenOutputFile(const std::filesystem::path& target, OutputFile* output, std::string* error) {
   output->target = target;
   output->partial = target;
@@ -24,16 +42,18 @@ bool OpenOutputFile(const std::filesystem::path& target, OutputFile* output, std
     *error = "cannot write " + Text(target) + ": " + ErrorText(EISDIR);
     return false;
   }
+  std::string why;
+  if (!MakeParentDirectories(target, &output->madeDirectories, &why)) {
+    *error = "cannot write " + Text(target) + ": " + why;
+    AbandonOutputFile(output);
+    return false;
+  }
   std::error_code ignored;
   std::filesystem::remove(HostLongPath(output->partial), ignored);
   output->file = OpenHostFile(output->partial, "wb");
   if (output->file == nullptr) {
-    const int reason = errno;
-    *error = "cannot write " + Text(target) + ": " + ErrorText(reason);
-    const std::filesystem::path parent = target.parent_path();
-    if (!parent.empty() && !std::filesystem::is_directory(parent, status)) {
-      *error += " (the directory " + Text(parent) + " does not exist)";
-    }
+    *error = "cannot write " + Text(target) + ": " + ErrorText(errno);
+    AbandonOutputFile(output);
     return false;
   }
   return true;
@@ -72,10 +92,13 @@ bool FinishOutputFile(OutputFile* output, bool executable, std::string* error) {
 void AbandonOutputFile(OutputFile* output) {
   if (output->file != nullptr) std::fclose(output->file);
   output->file = nullptr;
-  if (!output->partial.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove(HostLongPath(output->partial), ignored);
+  std::error_code ignored;
+  if (!output->partial.empty()) std::filesystem::remove(HostLongPath(output->partial), ignored);
+  // Innermost first; remove() leaves a directory that is not empty.
+  for (auto it = output->madeDirectories.rbegin(); it != output->madeDirectories.rend(); ++it) {
+    std::filesystem::remove(HostLongPath(*it), ignored);
   }
+  output->madeDirectories.clear();
 }
 
 }  // namespace quillmar

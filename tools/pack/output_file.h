@@ -15,11 +15,16 @@ struct OutputFile {
   std::filesystem::path target;   // the path the user gave
   std::filesystem::path partial;  // where the bytes go until they are complete: target + ".partial"
   std::FILE* file = nullptr;      // open on `partial` between OpenOutputFile and the end
+  std::vector<std::filesystem::path> madeDirectories;  // made for it (MakeParentDirectories), removed when abandoned and empty
 };
 
-// Creates `partial` for `target` (replacing a stale one of an earlier run). False with `error`
-// set, naming `target` and the system's reason, when `target` is a directory or the file cannot
-// be created.
+// Makes the directories above `path` that are missing, adding each to `made`, outermost first.
+// False with `error` set ("cannot make the directory D: reason") when one cannot be made.
+bool MakeParentDirectories(const std::filesystem::path& path, std::vector<std::filesystem::path>* made, std::string* error);
+
+// Creates `partial` for `target` (replacing a stale one of an earlier run), making the
+// directories above it that are missing. False with `error` set, naming `target` and the
+// system's reason, when `target` is a directory or the file or a directory cannot be created.
 bool OpenOutputFile(const std::filesystem::path& target, OutputFile* output, std::string* error);
 
 // For bytes written through `file` (at any offsets): closes the file, makes it executable when
@@ -27,7 +32,8 @@ bool OpenOutputFile(const std::filesystem::path& target, OutputFile* output, std
 // partial file is removed and `error` names the target and the reason.
 bool FinishOutputFile(OutputFile* output, bool executable, std::string* error);
 
-// Closes and removes the partial file; for every path that does not commit.
+// Closes and removes the partial file, and the directories made for it that are empty; for
+// every path that does not commit.
 void AbandonOutputFile(OutputFile* output);
 
 }  // namespace quillmar

@@ -236,15 +236,18 @@ void CompressChunks(Pipeline& pipeline, std::size_t chunkCount) {
   }
 }
 
-// The file being written, with the checksum words of what went into it.
+// The file being written, with the checksum words and the digest of what went into it. The
+// package's header is written last, so the digest takes it last, as the package digest does.
 struct PackageWriter {
   std::FILE* file;
-  std::uint64_t offset;          // file offset of the next byte
-  std::size_t checksumOffset;
-  std::uint64_t checksumWords = 0;
+  std::uint64_t offset;              // file offset of the next byte
+  std::size_t checksumOffset;        // the PE CheckSum field's file offset, SIZE_MAX for none
+  std::uint64_t checksumWords = 0;   // PeChecksumWords of the bytes written
+  Sha256 digest = StartSha256();     // the bytes written, in the order they were written
   bool Write(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return true;
     checksumWords += PeChecksumWords(data, size, offset, checksumOffset);
+    UpdateSha256(&digest, data, size);
     offset += size;
     return std::fwrite(data, 1, size, file) == size;
   }
@@ -353,6 +356,7 @@ bool WriteLzma2End(WrittenChunks& chunks, std::uint64_t archiveSize, std::uint64
   result->archiveSize = archiveSize;
   result->packageSize = kPackage2HeaderSize + dataLength + pieceIndex.size();
   result->checksumWords = writer.checksumWords;
+  result->packageDigest = FinishSha256(&writer.digest);
   return true;
 }
 
@@ -392,6 +396,7 @@ bool WriteStreamEnd(WrittenChunks& chunks, std::uint64_t archiveSize, std::FILE*
   result->archiveSize = archiveSize;
   result->packageSize = kPackageHeaderSize + streamSize + chunkIndex.size();
   result->checksumWords = writer.checksumWords;
+  result->packageDigest = FinishSha256(&writer.digest);
   return true;
 }
 

@@ -15,6 +15,7 @@
 
 #include "tools/tree/runtime_tree.h"
 #include "tools/pack/zlib_stream.h"
+#include "tools/pe/sha256.h"
 
 namespace quillmar {
 
@@ -31,6 +32,7 @@ struct PackageStreamResult {
   std::uint64_t archiveSize = 0;    // the tar archive's bytes (the header's rawLength)
   std::uint64_t packageSize = 0;    // header and zlib stream
   std::uint64_t checksumWords = 0;  // PeChecksumWords of the package's bytes at their file offsets
+  Sha256Digest packageDigest{};     // PackageDigestOf the package's bytes (setup_record.h)
 };
 
 // Reads one listed file of the tree whole, through OpenTreeFile, and leaves it open in `held`

@@ -40,7 +40,7 @@ bool WriteSetup(const RuntimeTree& tree, const std::vector<std::uint8_t>& stub, 
     *error = "the stub's resource layout moved the package; it cannot be written in place";
     return false;
   }
-  SetLayoutChecksum(&layout, package.checksumWords);
+  SealLayout(&layout, package.packageDigest, package.checksumWords);
   const std::size_t before = static_cast<std::size_t>(layout.packageOffset);
   if (!WriteAt(file, 0, layout.held.data(), before) ||
       !WriteAt(file, layout.packageOffset + layout.packageSize, layout.held.data() + before, layout.held.size() - before) ||

@@ -1,6 +1,7 @@
 #include "tools/pe/product_identity.h"
 
 #include "platform/text_conversion.h"
+#include "tools/pe/version_resource.h"
 
 namespace quillmar {
 namespace {
@@ -61,21 +62,49 @@ ProductIdentity MakeProductIdentity(const std::vector<std::pair<std::string, std
   };
   const std::string fileName = Text(output.filename());
   const std::string stem = Text(output.stem());
-  const std::string* productName = Find(versionInfo, "ProductName");
+  defaultTo("ProductName", &stem);
+  const std::string productName = *Find(values, "ProductName");
+  defaultTo("FileDescription", &productName);
   defaultTo("OriginalFilename", &fileName);
   defaultTo("InternalName", &stem);
-  defaultTo("FileDescription", productName);
   defaultTo("ProductVersion", Find(versionInfo, "FileVersion"));
+  defaultTo("FileVersion", Find(versionInfo, "ProductVersion"));
+  if (Find(values, "CompanyName") == nullptr) identity.versionStringsRemoved.push_back("CompanyName");
   for (const auto& [key, value] : values) identity.versionStrings.emplace_back(key, Utf8ToWide(value));
-  if (productName != nullptr && !productName->empty()) {
-    identity.manifestDescription = XmlEscaped(*productName);
-    identity.manifestAssemblyName = AssemblyNameOf(*productName);
+  if (!productName.empty()) identity.manifestDescription = XmlEscaped(productName);
+  identity.manifestAssemblyName = AssemblyNameOf(productName);
+  if (identity.manifestAssemblyName.empty()) identity.manifestAssemblyName = AssemblyNameOf(stem);
+  std::uint32_t high = 0;
+  std::uint32_t low = 0;
+  const std::string* fileVersion = Find(values, "FileVersion");
+  if (fileVersion != nullptr && ParseVersionNumbers(*fileVersion, &high, &low)) {
+    identity.manifestAssemblyVersion = std::to_string(high >> 16) + "." + std::to_string(high & 0xFFFF) + "." +
+                                       std::to_string(low >> 16) + "." + std::to_string(low & 0xFFFF);
   }
   return identity;
 }
 
+namespace {
+
+// Sets the value of `attribute` (" name=\"") of the manifest's assemblyIdentity element.
+bool SetIdentityAttribute(std::string* manifest, const std::string& attribute, const std::string& value, std::string* error) {
+  const std::size_t element = manifest->find("<assemblyIdentity");
+  const std::size_t elementEnd = element == std::string::npos ? element : manifest->find('>', element);
+  const std::size_t at = element == std::string::npos ? element : manifest->find(attribute, element);
+  const std::size_t start = at == std::string::npos ? at : at + attribute.size();
+  const std::size_t end = at == std::string::npos ? at : manifest->find('"', start);
+  if (elementEnd == std::string::npos || at == std::string::npos || at > elementEnd || end == std::string::npos || end > elementEnd) {
+    *error = "the stub's manifest has no assemblyIdentity" + attribute.substr(0, attribute.size() - 2);
+    return false;
+  }
+  manifest->replace(start, end - start, value);
+  return true;
+}
+
+}  // namespace
+
 bool SetManifestProduct(std::string* manifest, const std::string& description, const std::string& assemblyName,
-                        std::string* error) {
+                        const std::string& assemblyVersion, std::string* error) {
   if (!description.empty()) {
     const std::size_t open = manifest->find("<description>");
     const std::size_t close = open == std::string::npos ? open : manifest->find("</description>", open);
@@ -86,22 +115,8 @@ bool SetManifestProduct(std::string* manifest, const std::string& description, c
     const std::size_t start = open + sizeof("<description>") - 1;
     manifest->replace(start, close - start, description);
   }
-  if (!assemblyName.empty()) {
-    const std::size_t element = manifest->find("<assemblyIdentity");
-    const std::size_t elementEnd = element == std::string::npos ? element : manifest->find('>', element);
-    std::size_t attribute = element == std::string::npos ? element : manifest->find(" name=\"", element);
-    if (elementEnd == std::string::npos || attribute == std::string::npos || attribute > elementEnd) {
-      *error = "the stub's manifest has no assemblyIdentity name";
-      return false;
-    }
-    const std::size_t start = attribute + sizeof(" name=\"") - 1;
-    const std::size_t end = manifest->find('"', start);
-    if (end == std::string::npos || end > elementEnd) {
-      *error = "the stub's manifest has no assemblyIdentity name";
-      return false;
-    }
-    manifest->replace(start, end - start, assemblyName);
-  }
+  if (!assemblyName.empty() && !SetIdentityAttribute(manifest, " name=\"", assemblyName, error)) return false;
+  if (!assemblyVersion.empty() && !SetIdentityAttribute(manifest, " version=\"", assemblyVersion, error)) return false;
   return true;
 }
 

@@ -117,11 +117,11 @@ std::size_t CountNamed(const std::vector<Group>& groups) {
   return static_cast<std::size_t>(std::count_if(groups.begin(), groups.end(), [](const Group& g) { return !g.key.name.empty(); }));
 }
 
-}  // namespace
-
-bool ReadResourceItems(const std::vector<std::uint8_t>& file, const PeImage& image, std::vector<ResourceItem>* items,
-                       std::string* error) {
-  items->clear();
+// Calls `visit(type, name, language, codePage, dataOffset, size)` for each resource of the
+// image's resource directory, in directory order, with its data's place in the file. False with
+// `error` set when the directory is damaged (an image without one has no resources).
+template <typename Visit>
+bool WalkResources(const std::vector<std::uint8_t>& file, const PeImage& image, std::string* error, Visit visit) {
   if (image.dataDirectories.size() <= kDataDirectoryResource) return true;
   const PeDataDirectory directory = image.dataDirectories[kDataDirectoryResource];
   if (directory.address == 0 && directory.size == 0) return true;
@@ -151,8 +151,7 @@ bool ReadResourceItems(const std::vector<std::uint8_t>& file, const PeImage& ima
         const std::uint32_t size = ReadU32(file, entry + 4);
         std::size_t dataOffset;
         if (!RvaToFileOffset(image, dataRva, size, &dataOffset)) return Damaged(reader, "a resource's data lies outside the file");
-        items->push_back({type, name, language.id, ReadU32(file, entry + 8),
-                          std::vector<std::uint8_t>(file.begin() + dataOffset, file.begin() + dataOffset + size)});
+        visit(type, name, language.id, ReadU32(file, entry + 8), dataOffset, size);
         return true;
       });
     });
@@ -161,8 +160,36 @@ bool ReadResourceItems(const std::vector<std::uint8_t>& file, const PeImage& ima
   return ok;
 }
 
+}  // namespace
+
+bool ReadResourceItems(const std::vector<std::uint8_t>& file, const PeImage& image, std::vector<ResourceItem>* items,
+                       std::string* error) {
+  items->clear();
+  return WalkResources(file, image, error,
+                       [&](const ResourceKey& type, const ResourceKey& name, std::uint32_t language, std::uint32_t codePage,
+                           std::size_t dataOffset, std::uint32_t size) {
+                         items->push_back({type, name, language, codePage,
+                                           std::vector<std::uint8_t>(file.begin() + dataOffset, file.begin() + dataOffset + size)});
+                       });
+}
+
+bool FindResourceData(const std::vector<std::uint8_t>& file, const PeImage& image, std::uint32_t type, std::uint32_t id,
+                      std::size_t* offset, std::uint32_t* size) {
+  bool found = false;
+  std::string ignored;
+  const bool read = WalkResources(file, image, &ignored,
+                                  [&](const ResourceKey& t, const ResourceKey& n, std::uint32_t, std::uint32_t, std::size_t at,
+                                      std::uint32_t length) {
+                                    if (found || !t.name.empty() || t.id != type || !n.name.empty() || n.id != id) return;
+                                    found = true;
+                                    *offset = at;
+                                    *size = length;
+                                  });
+  return read && found;
+}
+
 std::vector<std::uint8_t> BuildResourceSection(const std::vector<ResourceItem>& items, std::uint32_t sectionRva,
-                                               std::uint32_t* reservedOffset) {
+                                               std::uint32_t* reservedOffset, std::vector<std::uint32_t>* dataOffsets) {
   const std::vector<TypeGroup> types = GroupItems(items);
 
   // Sizes of the parts, in the order they are laid out.
@@ -183,6 +210,7 @@ std::vector<std::uint8_t> BuildResourceSection(const std::vector<ResourceItem>& 
   for (const ResourceItem& item : items) total += item.data.size() + 7;  // each datum and its alignment
 
   std::vector<std::uint8_t> out(static_cast<std::size_t>(total), 0);
+  if (dataOffsets != nullptr) dataOffsets->assign(items.size(), 0);
   std::uint32_t nextDirectory = 0;
   std::uint32_t nextString = stringStart;
   std::uint32_t nextDataEntry = dataEntryStart;
@@ -232,6 +260,7 @@ std::vector<std::uint8_t> BuildResourceSection(const std::vector<ResourceItem>& 
         PutU32(&out, nextDataEntry + 8, item.codePage);
         if (!item.data.empty()) std::memcpy(out.data() + nextData - reserved, item.data.data(), item.data.size());
         if (item.reserved && reservedOffset != nullptr) *reservedOffset = nextData;
+        if (dataOffsets != nullptr) (*dataOffsets)[static_cast<std::size_t>(&item - items.data())] = nextData;
         nextDataEntry += kDataEntrySize;
         nextData += static_cast<std::uint32_t>(item.data.size()) + item.reservedSize;
         reserved += item.reservedSize;

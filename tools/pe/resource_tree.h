@@ -41,14 +41,22 @@ struct ResourceItem {
 bool ReadResourceItems(const std::vector<std::uint8_t>& file, const PeImage& image, std::vector<ResourceItem>* items,
                        std::string* error);
 
+// Where the data of the first resource of integer type `type` and integer name `id` (any
+// language) lie in `file`, without reading them. False when there is none or the directory is
+// damaged.
+bool FindResourceData(const std::vector<std::uint8_t>& file, const PeImage& image, std::uint32_t type, std::uint32_t id,
+                      std::size_t* offset, std::uint32_t* size);
+
 // Lays `items` out as a resource section that will sit at `sectionRva`: directories of all
 // three levels first (named entries before integer ones, integer ones ascending, named ones in
 // the order given), then the name strings, the data entries and the data, each datum aligned
 // to 8 bytes. Items that share type, name and language must not occur twice.
 // A `reserved` item (at most one) gets its data entry but no bytes: the section is
 // returned without them, and `*reservedOffset` says where in the section they belong (the bytes
-// returned from there on follow them).
+// returned from there on follow them). `dataOffsets`, when given, gets each item's data offset
+// in the section (the reserved bytes counted), in the order of `items`.
 std::vector<std::uint8_t> BuildResourceSection(const std::vector<ResourceItem>& items, std::uint32_t sectionRva,
-                                               std::uint32_t* reservedOffset = nullptr);
+                                               std::uint32_t* reservedOffset = nullptr,
+                                               std::vector<std::uint32_t>* dataOffsets = nullptr);
 
 }  // namespace quillmar

@@ -1,6 +1,7 @@
 #include "tools/pe/stub_embedding.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "package/package_header.h"
@@ -10,6 +11,7 @@
 #include "tools/pe/pe_image.h"
 #include "tools/pe/product_identity.h"
 #include "tools/pe/resource_tree.h"
+#include "tools/pe/setup_record.h"
 #include "tools/pe/version_resource.h"
 
 namespace quillmar {
@@ -34,6 +36,11 @@ bool IsPackage(const ResourceItem& item) {
          item.name.id == static_cast<std::uint32_t>(kPackageResourceId);
 }
 
+bool IsRecord(const ResourceItem& item) {
+  return item.type.name.empty() && item.type.id == kResourceTypeRcData && item.name.name.empty() &&
+         item.name.id == static_cast<std::uint32_t>(kSetupRecordResourceId);
+}
+
 bool IsManifest(const ResourceItem& item) {
   return item.type.name.empty() && item.type.id == kResourceTypeManifest && item.name.name.empty() && item.name.id == kManifestId;
 }
@@ -49,6 +56,25 @@ bool SetExecutionLevel(std::vector<ResourceItem>* items, const std::string& leve
   }
   if (!found) *error = "the stub has no application manifest (RT_MANIFEST 1) whose execution level could be set";
   return found;
+}
+
+// The seal the stub's build sets (bootstrap/seal-stub): its PE CheckSum, which any damaged
+// byte since changes.
+bool CheckStubSeal(const std::vector<std::uint8_t>& stub, const PeImage& image, std::string* error) {
+  const std::uint32_t stored = ReadU32(stub, ChecksumOffset(image));
+  const std::uint32_t computed = ComputePeChecksum(stub, ChecksumOffset(image));
+  const char* take = "; take the stub as the windows build or the installed toolkit gives it";
+  if (stored == 0) {
+    *error = std::string("its PE CheckSum is 0, but the bootstrap's build sets it: it is not the stub as built") + take;
+    return false;
+  }
+  if (stored != computed) {
+    char numbers[80];
+    std::snprintf(numbers, sizeof(numbers), "0x%08X does not match its bytes (0x%08X)", stored, computed);
+    *error = std::string("its PE CheckSum ") + numbers + ": the stub is damaged" + take;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -76,7 +102,8 @@ bool CheckBootstrapStub(const std::vector<std::uint8_t>& stub, std::string* erro
   for (const ResourceItem& item : items) {
     if (!IsManifest(item)) continue;
     const std::string manifest(item.data.begin(), item.data.end());
-    if (manifest.find(kBootstrapAssemblyName) != std::string::npos) return true;
+    if (manifest.find(kBootstrapAssemblyName) == std::string::npos) continue;
+    return CheckStubSeal(stub, image, error);
   }
   *error = "it is not the Quillmar bootstrap stub (its manifest does not name the assembly Quillmar.Bootstrap)";
   return false;
@@ -197,7 +224,8 @@ bool ApplyVersionOptions(std::vector<ResourceItem>* items, const EmbedOptions& o
       *error = "the stub cannot be used: " + why;
       return false;
     }
-    if (!SetVersionStrings(&item.data, options.versionStrings, &why)) {
+    if (!SetVersionStrings(&item.data, options.versionStrings, &why) ||
+        !RemoveVersionStrings(&item.data, options.versionStringsRemoved, &why)) {
       *error = "the stub cannot be used: " + why;
       return false;
     }
@@ -216,18 +244,22 @@ bool BuildResourceItems(const std::vector<std::uint8_t>& stub, const PeImage& im
     *error = "the stub cannot be used: " + why;
     return false;
   }
-  items->erase(std::remove_if(items->begin(), items->end(), IsPackage), items->end());
+  items->erase(std::remove_if(items->begin(), items->end(), [](const ResourceItem& item) { return IsPackage(item) || IsRecord(item); }),
+               items->end());
   for (const auto& [id, bytes] : options.dataResources) {
     items->erase(std::remove_if(items->begin(), items->end(), [&](const ResourceItem& item) {
                    return item.type.name.empty() && item.type.id == kResourceTypeRcData && item.name.name.empty() && item.name.id == id;
                  }), items->end());
   }
   if (!options.executionLevel.empty() && !SetExecutionLevel(items, options.executionLevel, error)) return false;
-  if (!options.manifestDescription.empty() || !options.manifestAssemblyName.empty()) {
+  if (!options.manifestDescription.empty() || !options.manifestAssemblyName.empty() || !options.manifestAssemblyVersion.empty()) {
     for (ResourceItem& item : *items) {
       if (!IsManifest(item)) continue;
       std::string manifest(item.data.begin(), item.data.end());
-      if (!SetManifestProduct(&manifest, options.manifestDescription, options.manifestAssemblyName, error)) return false;
+      if (!SetManifestProduct(&manifest, options.manifestDescription, options.manifestAssemblyName,
+                              options.manifestAssemblyVersion, error)) {
+        return false;
+      }
       item.data.assign(manifest.begin(), manifest.end());
     }
   }
@@ -239,7 +271,8 @@ bool BuildResourceItems(const std::vector<std::uint8_t>& stub, const PeImage& im
     }
     ReplaceIconGroup(items, kIconGroupId, images);
   }
-  if ((!options.versionStrings.empty() || options.versionLanguage >= 0) && !ApplyVersionOptions(items, options, error)) {
+  if ((!options.versionStrings.empty() || !options.versionStringsRemoved.empty() || options.versionLanguage >= 0) &&
+      !ApplyVersionOptions(items, options, error)) {
     return false;
   }
   items->push_back({{kResourceTypeRcData, {}}, {static_cast<std::uint32_t>(kPackageResourceId), {}}, kLanguageNeutral, 0, {},
@@ -247,6 +280,8 @@ bool BuildResourceItems(const std::vector<std::uint8_t>& stub, const PeImage& im
   for (const auto& [id, bytes] : options.dataResources) {
     items->push_back({{kResourceTypeRcData, {}}, {id, {}}, kLanguageNeutral, 0, bytes});
   }
+  items->push_back({{kResourceTypeRcData, {}}, {static_cast<std::uint32_t>(kSetupRecordResourceId), {}}, kLanguageNeutral, 0,
+                    SetupRecordPlaceholder()});
   return true;
 }
 
@@ -316,7 +351,8 @@ bool LayOutPackage(const std::vector<std::uint8_t>& stub, std::uint32_t packageS
     return false;
   }
   std::uint32_t packageInSection = 0;
-  const std::vector<std::uint8_t> held = BuildResourceSection(items, resourceSection->virtualAddress, &packageInSection);
+  std::vector<std::uint32_t> dataOffsets;
+  const std::vector<std::uint8_t> held = BuildResourceSection(items, resourceSection->virtualAddress, &packageInSection, &dataOffsets);
   // `held` and `out` below lack the package's bytes: every file offset behind them is
   // `packageSize` further on than where its byte is held.
   const std::uint64_t sectionSize = held.size() + static_cast<std::uint64_t>(packageSize);
@@ -354,18 +390,27 @@ bool LayOutPackage(const std::vector<std::uint8_t>& stub, std::uint32_t packageS
   }
   UpdateHeaders(image, *resourceSection, placements, sectionSize, resourceRaw, overlay, carriedOffset, &out);
 
+  // The record (the resource list's last item) is laid out in the section like any datum; in
+  // `held` it lies packageSize earlier when it follows the package.
+  const std::uint64_t recordInFile = resourceSection->pointerToRawData + static_cast<std::uint64_t>(dataOffsets.back());
+  result->recordOffset = static_cast<std::size_t>(recordInFile >= packageOffset + packageSize ? recordInFile - packageSize : recordInFile);
   result->packageOffset = packageOffset;
   result->packageSize = packageSize;
   result->checksumOffset = ChecksumOffset(image);
-  const std::size_t split = static_cast<std::size_t>(packageOffset);
-  result->heldChecksumWords = PeChecksumWords(out.data(), split, 0, result->checksumOffset) +
-                              PeChecksumWords(out.data() + split, out.size() - split, packageOffset + packageSize, result->checksumOffset);
+  const SetupDigestPlaces places{result->checksumOffset, image.dataDirectoryOffset + 8 * kDataDirectorySecurity, result->recordOffset};
+  WriteSetupRecord(&out, places, static_cast<std::uint32_t>(fileEnd), static_cast<std::uint32_t>(packageOffset), packageSize);
   return true;
 }
 
-void SetLayoutChecksum(EmbedLayout* layout, std::uint64_t packageChecksumWords) {
-  const std::uint64_t fileSize = layout->held.size() + layout->packageSize;
-  WriteU32(&layout->held, layout->checksumOffset, FinishPeChecksum(layout->heldChecksumWords + packageChecksumWords, fileSize));
+void SealLayout(EmbedLayout* layout, const Sha256Digest& packageDigest, std::uint64_t packageChecksumWords) {
+  WritePackageDigest(&layout->held, layout->recordOffset, packageDigest);
+  const std::vector<std::uint8_t>& held = layout->held;
+  const std::size_t split = static_cast<std::size_t>(layout->packageOffset);
+  const std::uint64_t heldWords =
+      PeChecksumWords(held.data(), split, 0, layout->checksumOffset) +
+      PeChecksumWords(held.data() + split, held.size() - split, layout->packageOffset + layout->packageSize, layout->checksumOffset);
+  const std::uint64_t fileSize = held.size() + layout->packageSize;
+  WriteU32(&layout->held, layout->checksumOffset, FinishPeChecksum(heldWords + packageChecksumWords, fileSize));
 }
 
 bool EmbedPackage(const std::vector<std::uint8_t>& stub, const std::vector<std::uint8_t>& package,
@@ -376,7 +421,8 @@ bool EmbedPackage(const std::vector<std::uint8_t>& stub, const std::vector<std::
   }
   EmbedLayout layout;
   if (!LayOutPackage(stub, static_cast<std::uint32_t>(package.size()), options, &layout, error)) return false;
-  SetLayoutChecksum(&layout, PeChecksumWords(package.data(), package.size(), layout.packageOffset, layout.checksumOffset));
+  SealLayout(&layout, PackageDigestOf(package.data(), package.size()),
+             PeChecksumWords(package.data(), package.size(), layout.packageOffset, layout.checksumOffset));
   result->notes = std::move(layout.notes);
   result->image = std::move(layout.held);
   result->image.insert(result->image.begin() + static_cast<std::ptrdiff_t>(layout.packageOffset), package.begin(), package.end());

@@ -7,15 +7,19 @@
 #include <utility>
 #include <vector>
 
+#include "tools/pe/sha256.h"
+
 namespace quillmar {
 
 struct EmbedOptions {
   std::string executionLevel;  // the level the manifest is to request ("requireAdministrator", ...); empty: the stub's own
   std::vector<std::uint8_t> icon;  // an .ico file to replace icon group 1 with; empty: the stub's own
   std::vector<std::pair<std::string, std::u16string>> versionStrings;  // version resource strings to set
+  std::vector<std::string> versionStringsRemoved;  // version resource strings to remove
   int versionLanguage = -1;          // LANGID for the version resource's string table; -1: the stub's
   std::string manifestDescription;   // the manifest's <description>, XML-escaped; empty: the stub's
   std::string manifestAssemblyName;  // the manifest's assemblyIdentity name; empty: the stub's
+  std::string manifestAssemblyVersion;  // the manifest's assemblyIdentity version; empty: the stub's
   // Further RT_RCDATA resources (id, bytes), language neutral, in place of any of those ids.
   std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> dataResources;
 };
@@ -27,19 +31,21 @@ struct EmbedResult {
 };
 
 // Whether `stub` is a bootstrap stub of ours that packing can use: a PE image for x64, of the
-// GUI subsystem, whose application manifest names the bootstrap's assembly. False with `error`
-// saying which of these it is not.
+// GUI subsystem, whose application manifest names the bootstrap's assembly, sealed as its
+// build seals it: its PE CheckSum set and matching its bytes, so that a stub damaged since is
+// refused. False with `error` saying which of these it is not.
 bool CheckBootstrapStub(const std::vector<std::uint8_t>& stub, std::string* error);
 
 // The packed exe without the package's bytes, for writing a large package straight to the file:
 // `held` is the file with the package's `packageSize` bytes left out at `packageOffset`. Its
-// CheckSum is completed by SetLayoutChecksum once the package's bytes are known.
+// setup record (setup_record.h) holds everything but the package digest, which SealLayout
+// writes once the package's bytes are known, and then the CheckSum.
 struct EmbedLayout {
   std::vector<std::uint8_t> held;        // the file's bytes before and after the package
   std::uint64_t packageOffset = 0;       // file offset of the package's first byte
   std::uint32_t packageSize = 0;         // its length
   std::size_t checksumOffset = 0;        // where the PE CheckSum field lies (in the headers)
-  std::uint64_t heldChecksumWords = 0;   // PeChecksumWords of `held` at its file offsets
+  std::size_t recordOffset = 0;          // where the setup record lies in `held`
   std::vector<std::string> notes;        // as EmbedResult's
 };
 
@@ -48,12 +54,14 @@ struct EmbedLayout {
 bool LayOutPackage(const std::vector<std::uint8_t>& stub, std::uint32_t packageSize, const EmbedOptions& options,
                    EmbedLayout* layout, std::string* error);
 
-// Writes the CheckSum into `layout->held` from the package bytes' PeChecksumWords at their offset.
-void SetLayoutChecksum(EmbedLayout* layout, std::uint64_t packageChecksumWords);
+// Completes `layout->held` for the package whose digest is `packageDigest` (PackageDigestOf)
+// and whose bytes' PeChecksumWords at their offset are `packageChecksumWords`: the record's
+// package digest, then the CheckSum.
+void SealLayout(EmbedLayout* layout, const Sha256Digest& packageDigest, std::uint64_t packageChecksumWords);
 
 // Builds the packed exe from the stub's bytes. The resource section is rebuilt at its place
-// with the package as RT_RCDATA 101 (language neutral; any earlier RT_RCDATA 101 in any language
-// goes); discardable sections that follow it (base relocations, debugging information) are moved
+// with the package as RT_RCDATA 101 and the setup record as RT_RCDATA 105 (language neutral;
+// any earlier one of either in any language goes); discardable sections that follow it (base relocations, debugging information) are moved
 // behind it; SizeOfImage,
 // SizeOfInitializedData, the section entries, the resource and relocation data directories and
 // the checksum are brought up to date. A certificate table (a signature, which the new content

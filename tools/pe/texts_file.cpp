@@ -91,6 +91,28 @@ bool ParseLanguage(const std::string& text, std::uint16_t* language) {
   return false;
 }
 
+std::string LanguageTag(std::uint16_t language) {
+  for (const LanguageName& name : kLanguageNames) {
+    if (name.language != language) continue;
+    // The first part in lower case, a script in title case, a region in upper case.
+    std::string tag;
+    std::size_t part = 0;
+    for (std::size_t i = 0, start = 0; i <= std::strlen(name.name); ++i) {
+      if (name.name[i] != '-' && name.name[i] != '\0') continue;
+      std::string piece(name.name + start, name.name + i);
+      if (part > 0 && piece.size() == 2) {
+        for (char& c : piece) c = static_cast<char>(c - 'a' + 'A');
+      } else if (part > 0 && piece.size() == 4) {
+        piece[0] = static_cast<char>(piece[0] - 'a' + 'A');
+      }
+      tag += (part++ == 0 ? "" : "-") + piece;
+      start = i + 1;
+    }
+    return tag;
+  }
+  return {};
+}
+
 bool ParseTextsFile(const std::vector<std::uint8_t>& bytes, TextSet* set, std::string* error) {
   std::vector<KeyValueLine> lines;
   if (!ReadKeyValueLines(bytes, &lines, error)) return false;

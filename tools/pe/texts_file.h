@@ -36,6 +36,9 @@ struct TextSet {
 // ("0409"). False when it is neither.
 bool ParseLanguage(const std::string& text, std::uint16_t* language);
 
+// The name ParseLanguage knows `language` by ("en-US", "de", "zh-Hant"); empty when it knows none.
+std::string LanguageTag(std::uint16_t language);
+
 // Reads the texts file `bytes` into `set->texts`. False with `error` saying which line is wrong
 // and why: bytes that are not UTF-8, a line without " = ", an unknown key, a key given twice, an
 // empty value, control characters, a text too long, a launch_failure without "{code}".

@@ -161,6 +161,23 @@ bool SetVersionStrings(std::vector<std::uint8_t>* resource, const std::vector<st
   return true;
 }
 
+bool RemoveVersionStrings(std::vector<std::uint8_t>* resource, const std::vector<std::string>& keys, std::string* error) {
+  if (keys.empty()) return true;
+  VersionNode root;
+  if (!Parse(*resource, &root, error)) return false;
+  for (VersionNode& info : root.children) {
+    if (info.key != u"StringFileInfo") continue;
+    for (VersionNode& table : info.children) {
+      std::erase_if(table.children, [&](const VersionNode& entry) {
+        return std::any_of(keys.begin(), keys.end(), [&](const std::string& key) { return entry.key == std::u16string(key.begin(), key.end()); });
+      });
+    }
+  }
+  resource->clear();
+  WriteNode(root, resource);
+  return true;
+}
+
 bool SetVersionLanguage(std::vector<std::uint8_t>* resource, std::uint16_t language, std::string* error) {
   VersionNode root;
   if (!Parse(*resource, &root, error)) return false;

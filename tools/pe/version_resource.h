@@ -20,6 +20,10 @@ bool ParseVersionNumbers(const std::string& text, std::uint32_t* mostSignificant
 bool SetVersionStrings(std::vector<std::uint8_t>* resource, const std::vector<std::pair<std::string, std::u16string>>& strings,
                        std::string* error);
 
+// Removes the strings named `keys` from every string table of the version resource `resource`.
+// False with `error` set when the resource is damaged.
+bool RemoveVersionStrings(std::vector<std::uint8_t>* resource, const std::vector<std::string>& keys, std::string* error);
+
 // Makes the version resource's language `language` (a LANGID): the string tables' keys (the
 // first four hex digits of "080404b0", the code page kept) and the first language of the
 // Translation value. False with `error` set when the resource is damaged or has no string table.

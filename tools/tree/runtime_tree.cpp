@@ -120,6 +120,23 @@ std::string MissingInstallerRefusal(const RuntimeTree& tree) {
   return missing + ": put the installer program there under that name";
 }
 
+// The few largest files of the tree, largest first, for the refusal of a tree too large.
+std::string LargestFilesText(const RuntimeTree& tree) {
+  constexpr std::size_t kShown = 5;
+  std::vector<const TreeEntry*> files;
+  for (const TreeEntry& entry : tree.entries) {
+    if (!entry.isDirectory) files.push_back(&entry);
+  }
+  // Files of one size in member order.
+  std::stable_sort(files.begin(), files.end(), [](const TreeEntry* a, const TreeEntry* b) { return a->size > b->size; });
+  const std::size_t shown = std::min(kShown, files.size());
+  std::string text;
+  for (std::size_t i = 0; i < shown; ++i) {
+    text += (i == 0 ? "; its largest files: " : ", ") + Quoted(files[i]->memberName) + " (" + std::to_string(files[i]->size) + " bytes)";
+  }
+  return text;
+}
+
 }  // namespace
 
 bool ListRuntimeTree(const std::filesystem::path& root, RuntimeTree* tree, std::vector<std::string>* refusals) {
@@ -139,7 +156,8 @@ bool ListRuntimeTree(const std::filesystem::path& root, RuntimeTree* tree, std::
   if (!hasInstaller) refusals->push_back(MissingInstallerRefusal(*tree));
   if (tree->archiveSize > kMaxArchiveSize) {
     refusals->push_back("the archive would be " + std::to_string(tree->archiveSize) +
-                        " bytes; the package holds at most 4 GiB - 1: leave large files out and ship them beside the setup");
+                        " bytes; the package holds at most 4 GiB - 1: leave large files out and ship them beside the setup" +
+                        LargestFilesText(*tree));
   }
   return refusals->empty();
 }
