@@ -377,13 +377,15 @@ TEST_F(ProductOnTheStub, PackCarriesTheThemeAndListShowsIt) {
   EXPECT_NE(output.find("\n  theme: background #102030\n  theme: bar #FF8000\n"), std::string::npos) << output;
   EXPECT_EQ(output.find("theme: none"), std::string::npos) << output;
 
-  // The same setup with its theme's version changed: the bootstrap ignores it, and --list says so.
+  // The same setup with its theme's version changed: the bootstrap ignores it, and --list says so
+  // (and, as for any byte changed after packing, that the setup is not its packer's).
   const auto at = std::search(image.begin(), image.end(), theme->data.begin(), theme->data.end());
   ASSERT_NE(at, image.end());
   at[4] = 2;
   tree.Write("Damaged.exe", std::string(image.begin(), image.end()));
-  ASSERT_EQ(run({"--list", tree.At("Damaged.exe")}), 0) << errors_;
+  EXPECT_EQ(run({"--list", tree.At("Damaged.exe")}), 1);
   EXPECT_NE(output.find("\n  theme: damaged, the splash keeps its built-in colours\n"), std::string::npos) << output;
+  EXPECT_NE(errors_.find("differ from the ones its packer wrote"), std::string::npos) << errors_;
 
   ASSERT_EQ(pack({}), 0) << errors_;
   ASSERT_EQ(run({"--list", setup}), 0) << errors_;
