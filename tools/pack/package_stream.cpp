@@ -330,36 +330,50 @@ void WriteChunks(Pipeline& pipeline, std::size_t chunkCount, bool best, const Pa
   }
 }
 
-// Behind the chunks: the stream's end (the Adler-32 trailer, or with --best the whole stream
-// compressed in one piece), the chunk index, and the header at the package's start.
+// The end both forms share: the index behind the data, then the header at the package's start
+// (written last, as only now its lengths are known), and the result. `dataSize`: the bytes
+// behind the header so far.
+bool WriteIndexAndHeader(const std::vector<std::uint8_t>& index, const std::uint8_t* header, std::size_t headerSize,
+                         std::uint64_t dataSize, bool written, std::uint64_t archiveSize, std::FILE* file,
+                         const PackageStreamSettings& settings, PackageWriter& writer, PackageStreamResult* result,
+                         std::string* error) {
+  written = written && writer.Write(index.data(), index.size());
+  const std::uint64_t end = writer.offset;
+  writer.offset = settings.fileOffset;
+  written = written && SeekHostFile(file, settings.fileOffset) && writer.Write(header, headerSize) && SeekHostFile(file, end);
+  if (!written) {
+    *error = "cannot write the package: " + ErrorText(errno);
+    return false;
+  }
+  result->archiveSize = archiveSize;
+  result->packageSize = headerSize + dataSize + index.size();
+  result->checksumWords = writer.checksumWords;
+  result->packageDigest = FinishSha256(&writer.digest);
+  return true;
+}
+
+bool TooLarge(std::uint64_t packageSize, std::string* error) {
+  if (packageSize <= 0xFFFFFFFFull) return false;
+  *error = "the compressed package would be 4 GiB or more";
+  return true;
+}
+
 // The second form's end: the piece index behind the LZMA2 data, and the header at the start.
 bool WriteLzma2End(WrittenChunks& chunks, std::uint64_t archiveSize, std::uint64_t pieceSize, std::FILE* file,
                    const PackageStreamSettings& settings, PackageWriter& writer, PackageStreamResult* result,
                    std::string* error) {
   const std::uint64_t dataLength = writer.offset - settings.fileOffset - kPackage2HeaderSize;
   const std::vector<std::uint8_t> pieceIndex = PieceIndexBytes(chunks.chunkStarts, pieceSize);
-  if (dataLength + pieceIndex.size() > 0xFFFFFFFFull - kPackage2HeaderSize) {
-    *error = "the compressed package would be 4 GiB or more";
-    return false;
-  }
-  bool written = chunks.written && writer.Write(pieceIndex.data(), pieceIndex.size());
+  if (TooLarge(kPackage2HeaderSize + dataLength + pieceIndex.size(), error)) return false;
   std::uint8_t header[kPackage2HeaderSize];
   PutPackage2Header(header, archiveSize, dataLength, static_cast<std::uint32_t>(chunks.adler), Lzma2PieceFilter(),
                     pieceSize);
-  const std::uint64_t end = writer.offset;
-  writer.offset = settings.fileOffset;
-  written = written && SeekHostFile(file, settings.fileOffset) && writer.Write(header, sizeof(header)) && SeekHostFile(file, end);
-  if (!written) {
-    *error = "cannot write the package: " + ErrorText(errno);
-    return false;
-  }
-  result->archiveSize = archiveSize;
-  result->packageSize = kPackage2HeaderSize + dataLength + pieceIndex.size();
-  result->checksumWords = writer.checksumWords;
-  result->packageDigest = FinishSha256(&writer.digest);
-  return true;
+  return WriteIndexAndHeader(pieceIndex, header, sizeof(header), dataLength, chunks.written, archiveSize, file, settings,
+                             writer, result, error);
 }
 
+// Behind the chunks: the stream's end (the Adler-32 trailer, or with --best the whole stream
+// compressed in one piece), the chunk index, and the header at the package's start.
 bool WriteStreamEnd(WrittenChunks& chunks, std::uint64_t archiveSize, std::FILE* file, const PackageStreamSettings& settings,
                     PackageWriter& writer, PackageStreamResult* result, std::string* error) {
   bool written = chunks.written;
@@ -379,25 +393,11 @@ bool WriteStreamEnd(WrittenChunks& chunks, std::uint64_t archiveSize, std::FILE*
   const std::uint64_t streamSize = writer.offset - settings.fileOffset - kPackageHeaderSize;
   const std::vector<std::uint32_t> chunkStarts(chunks.chunkStarts.begin(), chunks.chunkStarts.end());
   const std::vector<std::uint8_t> chunkIndex = ChunkIndexBytes(chunkStarts, static_cast<std::uint32_t>(kCompressionChunkSize));
-  if (streamSize + chunkIndex.size() > 0xFFFFFFFFull - kPackageHeaderSize) {
-    *error = "the compressed package would be 4 GiB or more";
-    return false;
-  }
-  written = written && writer.Write(chunkIndex.data(), chunkIndex.size());
+  if (TooLarge(kPackageHeaderSize + streamSize + chunkIndex.size(), error)) return false;
   std::uint8_t header[kPackageHeaderSize];
   PutPackageHeader(header, static_cast<std::uint32_t>(streamSize), static_cast<std::uint32_t>(archiveSize));
-  const std::uint64_t end = writer.offset;
-  writer.offset = settings.fileOffset;
-  written = written && SeekHostFile(file, settings.fileOffset) && writer.Write(header, sizeof(header)) && SeekHostFile(file, end);
-  if (!written) {
-    *error = "cannot write the package: " + ErrorText(errno);
-    return false;
-  }
-  result->archiveSize = archiveSize;
-  result->packageSize = kPackageHeaderSize + streamSize + chunkIndex.size();
-  result->checksumWords = writer.checksumWords;
-  result->packageDigest = FinishSha256(&writer.digest);
-  return true;
+  return WriteIndexAndHeader(chunkIndex, header, sizeof(header), streamSize, written, archiveSize, file, settings, writer,
+                             result, error);
 }
 
 }  // namespace
