@@ -35,7 +35,8 @@ bool PlanMember(const TarMember& member, void* context) {
     // the directory that fails, as it does when the files are written one by one.
     entry.kind = PlannedKind::kDirectory;
     entry.after = builder.lastInBucket[FileNameKey(name) % kKeyBuckets];
-  } else if (member.typeflag == kTarTypeRegular || member.typeflag == kTarTypeRegularOld) {
+  } else if (member.typeflag == kTarTypeRegular || member.typeflag == kTarTypeRegularOld ||
+             member.typeflag == kTarTypeHardLink) {  // a hard link: a copy of the file it names (WalkTar)
     entry.kind = PlannedKind::kFile;
     const auto index = static_cast<std::int64_t>(builder.plan->entries.size());
     std::int64_t& inBucket = builder.lastInBucket[FileNameKey(name) % kKeyBuckets];
