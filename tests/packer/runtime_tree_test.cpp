@@ -147,9 +147,10 @@ TEST_F(RuntimeTreeTest, RefusesFilesOfFourGibibytes) {
 TEST_F(RuntimeTreeTest, RefusesArchiveOfFourGibibytes) {
   tree_.Write("QuillmarInstaller.exe", "MZ");
   std::error_code error;
-  for (const char* name : {"a.bin", "b.bin"}) {
+  // Of two sizes: files of one size would be read to compare them (and these would be stored once).
+  for (const auto& [name, size] : {std::pair{"a.bin", 0x80000000ull}, std::pair{"b.bin", 0x80000001ull}}) {
     tree_.Write(name, "");
-    std::filesystem::resize_file(tree_.At(name), 0x80000000ull, error);
+    std::filesystem::resize_file(tree_.At(name), size, error);
     if (error) GTEST_SKIP() << "cannot make a 2 GiB file here: " << error.message();
   }
   EXPECT_FALSE(List());
