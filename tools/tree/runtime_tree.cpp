@@ -44,9 +44,10 @@ std::string FollowLink(Walk& walk, const std::string& name, TreeChild* child) {
   if (end == LinkEnd::kFound && target.kind == TreeNodeKind::kDirectory) {
     for (const Ancestor& ancestor : walk.ancestors) {
       if (ancestor.identity == target.identity) {
-        return Quoted(name) + ": is a symbolic link to " + Quoted(ancestor.name) +
-               ", a directory that holds it, so following it would never end: remove the link or let it lead "
-               "elsewhere";
+        const std::string holder = ancestor.name == "." ? "the runtime directory itself, which holds it"
+                                                        : Quoted(ancestor.name) + ", a directory that holds it";
+        return Quoted(name) + ": is a symbolic link to " + holder +
+               ", so following it would never end: remove the link or let it lead elsewhere";
       }
     }
   }
