@@ -94,6 +94,7 @@ bool StoreIdenticalFilesOnce(RuntimeTree* tree, std::vector<std::string>* refusa
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (!entries[i].isDirectory && entries[i].size > 0) bySize[entries[i].size].push_back(i);
   }
+  const std::size_t refusedBefore = refusals->size();
   std::vector<std::uint8_t> buffers(2 * kReadSize);
   std::vector<std::pair<std::size_t, std::size_t>> links;  // (file, the earlier file it links to)
   for (const auto& [size, files] : bySize) {
@@ -125,7 +126,7 @@ bool StoreIdenticalFilesOnce(RuntimeTree* tree, std::vector<std::string>* refusa
       if (!linked) firsts.push_back(file);
     }
   }
-  if (!refusals->empty()) return false;
+  if (refusals->size() != refusedBefore) return false;
   for (const auto& [file, first] : links) {
     TreeEntry& entry = entries[file];
     entry.linkName = entries[first].memberName;

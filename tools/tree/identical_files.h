@@ -25,7 +25,7 @@ std::uint64_t ExtendContentDigest(std::uint64_t digest, const std::uint8_t* data
 // those bytes (its linkName; that file gets hasCopies, and each file read keeps its digest),
 // counts them in linkCount and takes their data out of archiveSize. Two names of one file (a
 // hard link in the tree, or a followed symbolic link) are identical without a comparison. False
-// with a refusal in `refusals` for each file that cannot be read; nothing is linked then.
+// with a refusal added to `refusals` for each file that cannot be read; nothing is linked then.
 bool StoreIdenticalFilesOnce(RuntimeTree* tree, std::vector<std::string>* refusals);
 
 }  // namespace quillmar
