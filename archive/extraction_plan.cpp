@@ -103,7 +103,9 @@ bool PlanMember(const TarMember& member, void* context) {
   if (placement == MemberPlacement::kRefused) return false;
   PlannedEntry entry{PlannedKind::kNothing, 0, member.data, member.size, member.next, -1, -1, false};
   const bool isDirectory = member.typeflag == kTarTypeDirectory || member.typeflag == kTarTypeGnuDumpDir;
-  const bool isFile = member.typeflag == kTarTypeRegular || member.typeflag == kTarTypeRegularOld;
+  // A hard link is a copy of the file it names (WalkTar), planned as a file of its own.
+  const bool isFile = member.typeflag == kTarTypeRegular || member.typeflag == kTarTypeRegularOld ||
+                      member.typeflag == kTarTypeHardLink;
   if (isDirectory || isFile) {
     entry.kind = isDirectory ? PlannedKind::kDirectory : PlannedKind::kFile;
     const auto index = static_cast<std::int64_t>(builder.plan->entries.size());

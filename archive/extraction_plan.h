@@ -16,14 +16,14 @@ namespace quillmar {
 
 enum class PlannedKind : std::uint8_t {
   kDirectory,  // a directory entry: made, and there afterwards
-  kFile,       // a regular file: created (replaced) and filled with its data
+  kFile,       // a regular file or hard link: created (replaced) and filled with its data
   kNothing,    // another type: creates nothing, only raises the progress
 };
 
 struct PlannedEntry {
   PlannedKind kind;
   std::size_t path;          // its target's number in the plan's paths (directories and files)
-  const std::uint8_t* data;  // a file's data inside the archive buffer
+  const std::uint8_t* data;  // a file's data inside the archive buffer (a hard link's: the named file's)
   std::uint32_t size;        // its length
   std::uint64_t next;        // offset of the header after it, for the progress
   std::int64_t after;        // the earlier file that must be closed before this entry is created, -1 for none

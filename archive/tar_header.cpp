@@ -90,7 +90,8 @@ std::string AssembleMemberName(const TarHeaderBlock& block) {
 }
 
 TarEntryHeader ParseTarHeader(const TarHeaderBlock& block) {
-  TarEntryHeader header{AssembleMemberName(block), false, 0, block.typeflag};
+  TarEntryHeader header{AssembleMemberName(block), false, 0, block.typeflag,
+                        std::string(block.linkname, FieldLength(block.linkname, sizeof(block.linkname)))};
   header.sizeValid = ReadTarSize(block.size, &header.size);
   return header;
 }
@@ -116,10 +117,11 @@ bool ReadPaxRecords(const std::uint8_t* data, std::uint64_t length, PaxOverrides
     if (equals == 0 || equals == std::string_view::npos) return false;
     const std::string_view keyword = record.substr(0, equals);
     const std::string_view value = record.substr(equals + 1, record.size() - equals - 2);
-    if (keyword == "path") {
+    if (keyword == "path" || keyword == "linkpath") {
       if (value.find('\0') != std::string_view::npos) return false;
-      overrides->hasPath = !value.empty();
-      overrides->path = std::string(value);
+      const bool path = keyword == "path";
+      (path ? overrides->hasPath : overrides->hasLinkPath) = !value.empty();
+      (path ? overrides->path : overrides->linkPath) = std::string(value);
     } else if (keyword == "size") {
       std::uint64_t size = 0;
       if (!value.empty() && !ReadDecimal(value, kLargestSize, &size)) return false;

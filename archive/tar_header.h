@@ -1,6 +1,6 @@
 // The tar header block as the extractor reads it and the packer writes it: the ustar layout,
-// its checksum and size fields, and the extended headers (GNU long names, pax records) that
-// carry what the ustar fields cannot hold.
+// its checksum and size fields, and the extended headers (GNU long names and link names, pax
+// records) that carry what the ustar fields cannot hold.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +22,7 @@ struct TarHeaderBlock {
   char mtime[12];      // not read
   char chksum[8];      // header checksum as octal text (TarChecksumMatches)
   char typeflag;       // what the entry is: the kTarType values below
-  char linkname[100];  // not read
+  char linkname[100];  // a hard link's target, as the name field is stored (no prefix)
   char magic[6];       // "ustar" and NUL (POSIX), or "ustar " with the version "  " (older GNU)
   char version[2];     // "00" (POSIX)
   char uname[32];      // not read
@@ -36,6 +36,7 @@ static_assert(sizeof(TarHeaderBlock) == kTarBlockSize, "a ustar header fills exa
 
 constexpr char kTarTypeRegular = '0';       // regular file
 constexpr char kTarTypeRegularOld = '\0';   // regular file, pre-POSIX form
+constexpr char kTarTypeHardLink = '1';      // another name for an earlier member's file; no data of its own
 constexpr char kTarTypeDirectory = '5';     // directory
 constexpr char kTarTypeGnuDumpDir = 'D';    // directory with a listing of its contents as data
 constexpr char kTarTypeGnuLongName = 'L';   // data: the name of the next entry
@@ -54,6 +55,7 @@ struct TarEntryHeader {
   bool sizeValid;          // the size field held a well-formed octal number below 2^32
   std::uint32_t size;      // data length in bytes, by ReadTarSize; 0 when not valid
   char typeflag;           // the type flag byte as stored
+  std::string linkName;    // the linkname field up to its first NUL (at most 100 bytes); UTF-8
 };
 
 // The size field as an octal number: leading blanks, then digits '0'..'7', then nothing but
@@ -76,7 +78,7 @@ std::uint32_t TarHeaderChecksum(const TarHeaderBlock& block);
 // is the name field alone. At most 256 bytes.
 std::string AssembleMemberName(const TarHeaderBlock& block);
 
-// Name, size and type flag of a header block.
+// Name, size, type flag and link name of a header block.
 TarEntryHeader ParseTarHeader(const TarHeaderBlock& block);
 
 // The bytes one entry occupies: its header block and ceil(size / 512) data blocks.
@@ -86,17 +88,19 @@ std::uint64_t TarEntrySpan(std::uint64_t size);
 struct PaxOverrides {
   bool hasPath = false;    // a "path" record with a value
   std::string path;        // its value, UTF-8
+  bool hasLinkPath = false;  // a "linkpath" record with a value
+  std::string linkPath;      // its value, UTF-8
   bool hasSize = false;    // a "size" record with a value
   std::uint32_t size = 0;  // its value
 };
 
 // Reads the records data[0 .. length) of a pax extended header into `overrides`. Each record
-// is "<length> <keyword>=<value>\n", the length in decimal counting the whole record. "path"
-// and "size" are taken (a later record wins; an empty value drops the earlier one), every other
-// keyword is passed over ("linkpath" among them: links create nothing). False for a malformed
-// record (a length that is not decimal, runs past the data, or leaves no room for "k=\n"; no
-// '=' or no final newline), a size that is not decimal or reaches 4 GiB, a path holding a NUL,
-// and for the "GNU.sparse." keywords, whose file could not be written as stored.
+// is "<length> <keyword>=<value>\n", the length in decimal counting the whole record. "path",
+// "linkpath" and "size" are taken (a later record wins; an empty value drops the earlier one),
+// every other keyword is passed over. False for a malformed record (a length that is not
+// decimal, runs past the data, or leaves no room for "k=\n"; no '=' or no final newline), a
+// size that is not decimal or reaches 4 GiB, a path or link path holding a NUL, and for the
+// "GNU.sparse." keywords, whose file could not be written as stored.
 bool ReadPaxRecords(const std::uint8_t* data, std::uint64_t length, PaxOverrides* overrides);
 
 }  // namespace quillmar

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "archive/link_targets.h"
 #include "archive/tar_header.h"
 
 namespace quillmar {
@@ -14,15 +15,25 @@ constexpr std::uint32_t kMaxLongNameSize = 1 << 20;
 // The most record bytes one pax header may hold, for the same reason.
 constexpr std::uint32_t kMaxPaxRecordsSize = 1 << 20;
 
-// What the extended headers before an entry said about it: a GNU long name ('L') or a pax
-// header ('x') with a path, and a pax size. They apply to the next entry that is not itself an
-// extended header, and are dropped after it.
+// What the extended headers before an entry said about it: a GNU long name ('L') or long link
+// name ('K'), a pax header ('x') with a path, a link path or a size. They apply to the next
+// entry that is not itself an extended header, and are dropped after it.
 struct PendingAttributes {
   bool hasName = false;
   std::string name;       // UTF-8, replaces the header's name and prefix
+  bool hasLinkName = false;
+  std::string linkName;   // UTF-8, replaces the header's linkname field
   bool hasSize = false;
   std::uint32_t size = 0;  // replaces the header's size field
 };
+
+// The name a GNU long-name or long-link entry gives: its data up to the terminating NUL, which
+// the entry's size counts.
+std::string LongNameOf(const std::uint8_t* data, std::uint32_t size) {
+  const void* nul = std::memchr(data, '\0', size);
+  return std::string(reinterpret_cast<const char*>(data),
+                     nul == nullptr ? size : static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - data));
+}
 
 }  // namespace
 
@@ -30,6 +41,7 @@ bool WalkTar(const std::uint8_t* buffer, std::uint64_t length, TarMemberVisitor 
   if (length < kTarBlockSize) return true;
   std::uint64_t cursor = 0;
   PendingAttributes pending;
+  LinkTargets targets;
   for (;;) {
     if (buffer[cursor] == 0) return true;  // end marker
     TarHeaderBlock block;
@@ -45,19 +57,22 @@ bool WalkTar(const std::uint8_t* buffer, std::uint64_t length, TarMemberVisitor 
       size = pending.size;
     } else if (!header.sizeValid) {
       return false;
+    } else if (header.typeflag == kTarTypeHardLink) {
+      // A hard link carries no data, as tar reads it: whatever its size field says, the next
+      // header follows at once. (Data that a pax size counts for it are stepped over, as tar
+      // steps over them.)
+      size = 0;
     }
     // The entry's data must lie inside the buffer; only its padding may be missing.
     if (size > length - cursor - kTarBlockSize) return false;
     const std::uint8_t* data = buffer + cursor + kTarBlockSize;
     const std::uint64_t next = cursor + TarEntrySpan(size);
 
-    if (header.typeflag == kTarTypeGnuLongName) {
+    if (header.typeflag == kTarTypeGnuLongName || header.typeflag == kTarTypeGnuLongLink) {
       if (size > kMaxLongNameSize) return false;
-      // The name runs to its terminating NUL, which the entry's size counts.
-      const void* nul = std::memchr(data, '\0', size);
-      pending.hasName = true;
-      pending.name.assign(reinterpret_cast<const char*>(data),
-                          nul == nullptr ? size : static_cast<const std::uint8_t*>(nul) - data);
+      const bool name = header.typeflag == kTarTypeGnuLongName;
+      (name ? pending.hasName : pending.hasLinkName) = true;
+      (name ? pending.name : pending.linkName) = LongNameOf(data, size);
     } else if (header.typeflag == kTarTypePaxExtended) {
       if (size > kMaxPaxRecordsSize) return false;
       PaxOverrides overrides;
@@ -65,6 +80,10 @@ bool WalkTar(const std::uint8_t* buffer, std::uint64_t length, TarMemberVisitor 
       if (overrides.hasPath) {
         pending.hasName = true;
         pending.name = overrides.path;
+      }
+      if (overrides.hasLinkPath) {
+        pending.hasLinkName = true;
+        pending.linkName = overrides.linkPath;
       }
       if (overrides.hasSize) {
         pending.hasSize = true;
@@ -74,10 +93,11 @@ bool WalkTar(const std::uint8_t* buffer, std::uint64_t length, TarMemberVisitor 
       // A file stored as a map of runs: written as stored it would come out wrong.
       return false;
     } else if (!extended) {
-      // Long-name link targets ('K') and global headers ('g') have been stepped over: links
-      // create nothing, and nothing a global header may say changes what is created.
+      // Global headers ('g') have been stepped over: nothing they may say changes what is
+      // created.
       TarMember member;
       member.name = pending.hasName ? std::move(pending.name) : std::move(header.memberName);
+      member.linkName = pending.hasLinkName ? std::move(pending.linkName) : std::move(header.linkName);
       // Writers of the oldest form, without a directory type, mark a directory by the '/'
       // that ends its name, and readers take it so.
       member.typeflag = header.typeflag;
@@ -85,16 +105,25 @@ bool WalkTar(const std::uint8_t* buffer, std::uint64_t length, TarMemberVisitor 
           member.name.back() == '/') {
         member.typeflag = kTarTypeDirectory;
       }
-      // A regular member that carries data but names nothing to write (no name, or the
-      // directory itself, after any long name or pax path) would lose its data without a word:
-      // the package is damaged. A directory entry named "." stays fine.
       const bool regular = member.typeflag == kTarTypeRegular || member.typeflag == kTarTypeRegularOld;
-      if (regular && size > 0 && (member.name.empty() || member.name == ".")) return false;
       member.data = data;
       member.size = size;
+      // A hard link is written as a copy of the file it names, which must be an earlier regular
+      // member: its data are that member's, already in the buffer.
+      if (member.typeflag == kTarTypeHardLink && !FindLinkTarget(targets, member.linkName, &member.data, &member.size)) {
+        return false;
+      }
+      // A file that carries data but names nothing to write (no name, or the directory itself,
+      // after any long name or pax path) would lose its data without a word: the package is
+      // damaged. A directory entry named "." stays fine.
+      if ((regular || member.typeflag == kTarTypeHardLink) && member.size > 0 &&
+          (member.name.empty() || member.name == ".")) {
+        return false;
+      }
       member.next = next;
       pending = PendingAttributes();
       if (!visit(member, context)) return false;
+      NoteLinkTarget(&targets, member.name, regular, member.data, member.size);
     }
 
     cursor = next;

@@ -138,7 +138,7 @@ TEST_P(Extraction, DotEntryAloneLeavesProgressAlone) {
 
 TEST_P(Extraction, OtherTypeFlagsCreateNothingAndAreSteppedOver) {
   std::string archive;
-  const char flags[] = {'1', '2', '3', '4', '6', '7', 'g', 'K', 'V'};
+  const char flags[] = {'2', '3', '4', '6', '7', 'g', 'K', 'V'};
   int index = 0;
   for (char flag : flags) {
     std::string member = std::string("special-") + flag;
@@ -219,18 +219,73 @@ TEST_P(Extraction, PaxSizeKeepsADataBlockFromBeingReadAsAHeader) {
   EXPECT_EQ(Content(u"carrier.bin"), inner);
 }
 
-TEST_P(Extraction, LongLinkTargetsAndGlobalHeadersChangeNoName) {
+TEST_P(Extraction, LongLinkTargetsOfSymbolicLinksAndGlobalHeadersChangeNoName) {
   std::string archive;
   test::AppendLongName(&archive, std::string(200, 't'), 'K');
   AppendEntry(&archive, "a-link", "", '2');
   test::AppendPaxHeader(&archive, test::PaxRecord("path=global-name"), 'g');
   AppendEntry(&archive, "own-name.txt", "own");
   test::AppendPaxHeader(&archive, test::PaxRecord("linkpath=" + std::string(200, 'l')) + test::PaxRecord("path=long-link"));
-  AppendEntry(&archive, "hard", "", '1');
+  AppendEntry(&archive, "symbolic", "", '2');
   AppendEntry(&archive, "last.txt", "last");
   AppendEndMarker(&archive);
   ASSERT_TRUE(Extract(archive));
   EXPECT_EQ(Tree(), (std::vector<WideString>{u"last.txt", u"own-name.txt"}));
+}
+
+// ---- Hard links: written as copies of the file they name ----
+
+TEST_P(Extraction, HardLinksAreWrittenAsCopiesUnderTheirOwnNames) {
+  const std::string big = Pattern(3 * 1024 * 1024 / 2, 7);  // written in two requests
+  const std::string longName = kLongDirectory + "/" + std::string(110, 'l') + ".bin";
+  std::string archive;
+  AppendEntry(&archive, "lib/core.dll", big);
+  AppendEntry(&archive, "lib/empty.dat", "");
+  test::AppendPaxHeader(&archive, test::PaxRecord("path=" + longName));
+  AppendEntry(&archive, "shortened", "long-named");
+  test::AppendHardLink(&archive, "bin/core.dll", "lib/core.dll");  // its parent has no entry
+  test::AppendHardLink(&archive, "bin/empty.dat", "lib/empty.dat");
+  test::AppendLongName(&archive, longName, 'K');
+  test::AppendHardLink(&archive, kChineseFile, "wrong");
+  test::AppendHardLink(&archive, "again.dll", "lib/core.dll");
+  AppendEndMarker(&archive);
+  ASSERT_TRUE(Extract(archive));
+  const WideString longWide = kLongDirectoryWide + u"\\" + WideString(110, u'l') + u".bin";
+  std::vector<WideString> expected = {u"again.dll", u"bin", u"bin\\core.dll", u"bin\\empty.dat", u"lib",
+                                      u"lib\\core.dll", u"lib\\empty.dat", kChineseFileWide,
+                                      WideString(120, u'd'), kLongDirectoryWide, longWide};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Tree(), expected);
+  for (const char16_t* copy : {u"lib\\core.dll", u"bin\\core.dll", u"again.dll"}) {
+    EXPECT_EQ(KindOf(At(copy)), PathKind::kFile) << test::Narrow(copy);  // a file of its own, not a link
+    EXPECT_TRUE(Content(copy) == big) << test::Narrow(copy);
+  }
+  EXPECT_EQ(Content(u"bin\\empty.dat"), "");
+  EXPECT_EQ(Content(kChineseFileWide), "long-named");
+  EXPECT_EQ(progress.load(), 5 + static_cast<int>(90 * (archive.size() - 1024) / archive.size()));
+}
+
+// A link is written in member order with the files of its own name: it replaces an earlier
+// file of that name and a later file replaces it; the file it names keeps its own bytes, and a
+// later rewrite of that file leaves the copy as it was (as tar leaves a link when it replaces the
+// file it named).
+TEST_P(Extraction, LinksAndFilesOfOneNameWinInMemberOrder) {
+  std::string archive;
+  AppendEntry(&archive, "source.txt", "source one");
+  AppendEntry(&archive, "replaced-by-link.txt", "old");
+  test::AppendHardLink(&archive, "replaced-by-link.txt", "source.txt");
+  test::AppendHardLink(&archive, "replaced-by-file.txt", "source.txt");
+  AppendEntry(&archive, "REPLACED-by-file.txt", "newer file");  // one file on a system that folds letter case
+  AppendEntry(&archive, "source.txt", "source two");
+  test::AppendHardLink(&archive, "second.txt", "source.txt");
+  AppendEndMarker(&archive);
+  ASSERT_TRUE(Extract(archive));
+  EXPECT_EQ(Content(u"replaced-by-link.txt"), "source one");
+  EXPECT_EQ(Content(u"REPLACED-by-file.txt"), "newer file");
+  const bool foldsCase = Tree().size() == 4;
+  EXPECT_EQ(Content(u"replaced-by-file.txt"), foldsCase ? "newer file" : "source one");
+  EXPECT_EQ(Content(u"source.txt"), "source two");
+  EXPECT_EQ(Content(u"second.txt"), "source two");
 }
 
 // Progress: the extended headers are part of the entry they describe, which raises the value
@@ -357,6 +412,19 @@ const WalkFailureCase kWalkFailures[] = {
        fields.name = "huge";
        fields.sizeField = std::string("\x80\0\0\0\0\0\0\x02\0\0\0\0", 12);
        *a += test::UstarHeader(fields);
+     }); }},
+    // Hard links that name no earlier regular file (tar_walk_test.cpp has every kind).
+    {"HardLinkToALaterFile", [] { return WithEntry([](std::string* a) { test::AppendHardLink(a, "link", "after.txt"); }); }},
+    {"HardLinkToTheRuntimeDirectory", [] { return WithEntry([](std::string* a) { test::AppendHardLink(a, "link", "."); }); }},
+    {"HardLinkOutside", [] { return WithEntry([](std::string* a) {
+       test::AppendHardLink(a, "link", "../rt/before.txt");
+     }); }},
+    {"HardLinkNamedOutside", [] { return WithEntry([](std::string* a) {
+       test::AppendHardLink(a, "../escaped.txt", "before.txt");
+     }); }},
+    {"HardLinkGnuLongNameRefused", [] { return WithEntry([](std::string* a) {
+       test::AppendLongName(a, std::string(120, 'd') + "/nul.txt");
+       test::AppendHardLink(a, "harmless", "before.txt");
      }); }},
     {"SizeOfLongNameMalformed", [] { return WithEntry([](std::string* a) {
        test::UstarHeaderFields fields;

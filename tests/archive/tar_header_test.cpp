@@ -168,16 +168,20 @@ TEST(TarMemberName, OlderGnuHeadersHaveNoPrefix) {
   EXPECT_EQ(AssembleMemberName(BlockOf(bytes)), "file.txt");
 }
 
-TEST(TarHeader, ParsesNameSizeAndTypeFlag) {
+TEST(TarHeader, ParsesNameSizeTypeFlagAndLinkName) {
   test::UstarHeaderFields fields;
   fields.name = "link";
   fields.size = 1234;
   fields.typeflag = '2';
+  fields.linkname = "target/of/the\0hidden";
   TarEntryHeader header = ParseTarHeader(BlockOf(test::UstarHeader(fields)));
   EXPECT_EQ(header.memberName, "link");
   EXPECT_TRUE(header.sizeValid);
   EXPECT_EQ(header.size, 1234u);
   EXPECT_EQ(header.typeflag, '2');
+  EXPECT_EQ(header.linkName, "target/of/the");
+  fields.linkname = std::string(100, 'l');  // the whole field, no terminator
+  EXPECT_EQ(ParseTarHeader(BlockOf(test::UstarHeader(fields))).linkName, std::string(100, 'l'));
   fields.sizeField = "12x";
   EXPECT_FALSE(ParseTarHeader(BlockOf(test::UstarHeader(fields))).sizeValid);
 }
@@ -199,7 +203,7 @@ bool ReadRecords(const std::string& records, PaxOverrides* overrides) {
   return ReadPaxRecords(reinterpret_cast<const std::uint8_t*>(records.data()), records.size(), overrides);
 }
 
-TEST(PaxRecords, PathAndSizeAreTakenOthersPassedOver) {
+TEST(PaxRecords, PathLinkPathAndSizeAreTakenOthersPassedOver) {
   PaxOverrides overrides;
   const std::string records = Record("mtime=1700000000.123456789") + Record("path=a/" + std::string(300, 'n')) +
                               Record("linkpath=target") + Record("size=4294967295") + Record("uid=0") +
@@ -209,6 +213,8 @@ TEST(PaxRecords, PathAndSizeAreTakenOthersPassedOver) {
   EXPECT_EQ(overrides.path, "a/" + std::string(300, 'n'));
   EXPECT_TRUE(overrides.hasSize);
   EXPECT_EQ(overrides.size, 0xFFFFFFFFu);
+  EXPECT_TRUE(overrides.hasLinkPath);
+  EXPECT_EQ(overrides.linkPath, "target");
 }
 
 TEST(PaxRecords, LaterRecordWinsAndEmptyValueDrops) {
@@ -219,6 +225,10 @@ TEST(PaxRecords, LaterRecordWinsAndEmptyValueDrops) {
   EXPECT_FALSE(overrides.hasSize);
   ASSERT_TRUE(ReadRecords(Record("path="), &overrides));
   EXPECT_FALSE(overrides.hasPath);
+  ASSERT_TRUE(ReadRecords(Record("linkpath=first") + Record("linkpath=second"), &overrides));
+  EXPECT_EQ(overrides.linkPath, "second");
+  ASSERT_TRUE(ReadRecords(Record("linkpath="), &overrides));
+  EXPECT_FALSE(overrides.hasLinkPath);
 }
 
 TEST(PaxRecords, ValueMayHoldNewlinesAndEquals) {
@@ -258,6 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MalformedCase{"SizeNotDecimal", "12 size=12a\n"}, MalformedCase{"SizeNegative", "11 size=-1\n"},
                       MalformedCase{"SizeFourGib", "19 size=4294967296\n"},
                       MalformedCase{"PathWithNul", std::string("11 path=a\0b\n", 12)},
+                      MalformedCase{"LinkPathWithNul", std::string("15 linkpath=a\0b\n", 16)},
                       MalformedCase{"SparseFile", "22 GNU.sparse.major=1\n"},
                       MalformedCase{"SparseMap", "30 GNU.sparse.map=0,10,20,10\n"}),
     [](const ::testing::TestParamInfo<MalformedCase>& info) { return std::string(info.param.label); });

@@ -29,6 +29,7 @@ std::string UstarHeader(const UstarHeaderFields& fields) {
   }
   CopyField(b, 136, 12, std::string("00000000000"));  // mtime
   b[156] = fields.typeflag;                          // typeflag
+  CopyField(b, 157, 100, fields.linkname);           // linkname
   CopyField(b, 257, 6, std::string("ustar\0", 6));    // magic
   CopyField(b, 263, 2, std::string("00"));           // version
   CopyField(b, 345, 155, fields.prefix);             // prefix
@@ -71,6 +72,14 @@ void AppendEntry(std::string* archive, const std::string& name, const std::strin
   *archive += UstarHeader(fields);
   *archive += data;
   archive->append((512 - data.size() % 512) % 512, '\0');
+}
+
+void AppendHardLink(std::string* archive, const std::string& name, const std::string& target) {
+  UstarHeaderFields fields;
+  fields.name = name;
+  fields.typeflag = '1';
+  fields.linkname = target;
+  *archive += UstarHeader(fields);
 }
 
 void AppendDirectory(std::string* archive, const std::string& name) { AppendEntry(archive, name, "", '5'); }

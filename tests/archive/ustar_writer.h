@@ -16,6 +16,7 @@ struct UstarHeaderFields {
   char typeflag = '0';    // type flag byte
   std::string prefix;     // prefix field
   std::string sizeField;  // raw size field bytes, for the size rule's cases
+  std::string linkname;   // linkname field, copied up to its width (100)
 };
 
 std::string UstarHeader(const UstarHeaderFields& fields);
@@ -26,6 +27,9 @@ void FixChecksum(char* header);
 // Appends a header for `data` and the data padded to whole blocks.
 void AppendEntry(std::string* archive, const std::string& name, const std::string& data, char typeflag = '0',
                  const std::string& prefix = "");
+
+// Appends a hard link ('1') named `name` to `target` (the linkname field), size 0.
+void AppendHardLink(std::string* archive, const std::string& name, const std::string& target);
 
 // Appends a directory entry (type '5', size 0).
 void AppendDirectory(std::string* archive, const std::string& name);

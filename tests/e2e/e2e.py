@@ -26,8 +26,8 @@ sys.path.insert(0, HERE)
 
 from foreign_archives import WRITERS as FOREIGN_WRITERS  # noqa: E402
 from package_builder import (  # noqa: E402
-    DIRECTORY, FILE, SYMLINK, TarEntry, build_package, build_tar, chunk_index, chunked_stream, fnv1a64, long_name_entry,
-    lzma2_package, lzma2_pieces, pax_entry, raw_package, tar_header)
+    DIRECTORY, FILE, HARDLINK, SYMLINK, TarEntry, build_package, build_tar, chunk_index, chunked_stream, fnv1a64,
+    long_link_entry, long_name_entry, lzma2_package, lzma2_pieces, pax_entry, raw_package, tar_header)
 
 
 
@@ -460,6 +460,72 @@ def case_runtime_tree_extracts_exactly(rig):
     ])
     report, record = run_full(rig, entries)
     check_full_run(rig, report, record, entries)
+
+
+def case_hard_links_unpack_as_copies(rig):
+    # Each link is written as a copy of the earlier file it names, under its own name (a long
+    # target through a pax linkpath and a GNU long link); a link after a file of its name
+    # replaces it, and a later file replaces a link.
+    big = bytes((i * 13 + (i >> 11)) & 0xFF for i in range(3 * 1024 * 1024 // 2))  # 1.5 MiB, two write requests
+    long_target = "长目录/" + "l" * 120 + ".bin"
+    entries = installer_runtime([
+        TarEntry("lib/core.dll", FILE, big),
+        pax_entry(path=long_target), TarEntry("shortened", FILE, b"long-named\n"),
+        TarEntry("bin/core.dll", HARDLINK, link="lib/core.dll"),
+        pax_entry(linkpath=long_target), TarEntry("pax-link.bin", HARDLINK, link="wrong"),
+        long_link_entry(long_target), TarEntry("gnu-link.bin", HARDLINK, link="wrong"),
+        TarEntry("replaced.txt", FILE, b"old\n"), TarEntry("replaced.txt", HARDLINK, link="lib/core.dll"),
+        TarEntry("later.txt", HARDLINK, link="lib/core.dll"), TarEntry("later.txt", FILE, b"file wins\n"),
+    ])
+    report, record = run_full(rig, entries)
+    expect_equal(report["exit"], 0, "exit code")
+    expect(record is not None, "the installer did not run")
+    with open(ARGS.installer, "rb") as f:
+        installer = f.read()
+    copy = (len(big), fnv1a64(big))
+    expect_equal(record["files"], {
+        INSTALLER: (len(installer), fnv1a64(installer)), "lib/core.dll": copy, "bin/core.dll": copy,
+        long_target: (11, fnv1a64(b"long-named\n")), "pax-link.bin": (11, fnv1a64(b"long-named\n")),
+        "gnu-link.bin": (11, fnv1a64(b"long-named\n")), "replaced.txt": copy,
+        "later.txt": (10, fnv1a64(b"file wins\n"))}, "files the installer saw")
+    expect_equal(rig.log_bytes(), log_of(*FULL_RUN), "boot log")
+    expect_equal(rig.leftovers(), [], "left in the temporary directory")
+
+
+def case_hard_link_to_nothing_earlier_refused(rig):
+    for label, link in (("later", "after.txt"), ("itself", "link.txt"), ("directory", "lib"), ("outside", "../x"),
+                        ("nothing", "")):
+        for entry in os.listdir(rig.temp):
+            full = os.path.join(rig.temp, entry)
+            shutil.rmtree(full) if os.path.isdir(full) else os.remove(full)
+        entries = installer_runtime([TarEntry("lib/", DIRECTORY), TarEntry("before.txt", FILE, b"ok\n"),
+                                     TarEntry("link.txt", HARDLINK, link=link), TarEntry("after.txt", FILE, b"after\n")])
+        try:
+            check_failure_run(rig, rig.run_bootstrap(rig.make_exe(build_package(build_tar(entries)))),
+                              [LOG_START, LOG_LOADED, LOG_INFLATE_OK, LOG_TAR_FAILED])
+        except AssertionError as failure:
+            raise AssertionError("link to %s: %s" % (label, failure))
+
+
+def case_packer_stores_identical_files_once(rig):
+    # The packer's own setup of a tree with copies (a big file three times, one under a name that
+    # only a pax record holds): stored once, unpacked as files of their own.
+    big = bytes((i * 7 + (i >> 9)) & 0xFF for i in range(2 * 1024 * 1024))
+    tree = rig.path("tree")
+    names = ["data/big.bin", "copies/big.bin", "深" * 40 + "/big copy.bin"]
+    for name in names:
+        os.makedirs(os.path.dirname(os.path.join(tree, name)), exist_ok=True)
+        with open(os.path.join(tree, name), "wb") as f:
+            f.write(big)
+    exe = pack_setup(rig, [])
+    expect(os.path.getsize(exe) < len(big) + 512 * 1024, "the copies were stored once")
+    record_file = rig.path("installer-record.txt")
+    report = rig.run_bootstrap(exe, extra_env={"QUILLMAR_TEST_REPORT": rig.windows_path(record_file)})
+    expect_equal(report["exit"], 0, "exit code")
+    record = read_installer_record(record_file)
+    for name in names:
+        expect_equal(record["files"].get(name), (len(big), fnv1a64(big)), name)
+    expect_equal(rig.leftovers(), [], "left in the temporary directory")
 
 
 def _chunked_case(change, accepted):

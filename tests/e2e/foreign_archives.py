@@ -3,7 +3,8 @@ that check that the bootstrap unpacks them exactly as GNU tar does, or refuses t
 
 The tree holds what such archives carry beyond plain ustar: names of more than 100 bytes that
 no prefix split holds, paths of more than 256 bytes, Chinese names of 35 characters, deep
-directories, an empty directory, empty and block-sized files.
+directories, an empty directory, empty and block-sized files, and hard links (which the writers
+store as link members naming the first name, long ones in a GNU long link or a pax linkpath).
 """
 
 import os
@@ -49,8 +50,16 @@ def make_tree(root, installer=None, short_names_only=False):
     write("a/b/c/d/e/deep.txt", b"deep")
     os.makedirs(os.path.join(root, "empty-directory"), exist_ok=True)
     write("p" * 99 + "/" + "n" * 100, b"prefix split")
+
+    def link(existing, name):
+        path = os.path.join(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        os.link(os.path.join(root, existing), path)
+
+    link("block.bin", "a/b/block-again.bin")
     if not short_names_only:
         write("n" * 150, b"long single name")
+        link("n" * 150, "d" * 120 + "/" + "l" * 120)
         write(CHINESE_35, "三十五个汉字".encode("utf-8"))
         write("/".join(["长目录名称" + str(i) * 20 for i in range(4)]) + "/" + "f" * 120 + ".dat", os.urandom(3000))
         write("d" * 120 + "/" + "e" * 120 + "/" + "g" * 120, b"x" * 5000)

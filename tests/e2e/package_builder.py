@@ -12,6 +12,7 @@ import zlib
 FILE = b"0"
 DIRECTORY = b"5"
 SYMLINK = b"2"
+HARDLINK = b"1"
 LONG_NAME = b"L"
 PAX = b"x"
 BLOCK = 512
@@ -23,7 +24,7 @@ class TarEntry:
         self.name = name      # member name, str (written as UTF-8) or bytes
         self.kind = kind      # type flag byte
         self.data = data      # file content
-        self.link = link      # link target of a symbolic link entry
+        self.link = link      # link target of a symbolic or hard link entry (the linkname field)
 
 
 def _octal(value, width):
@@ -89,6 +90,11 @@ def pax_record(keyword, value):
 def long_name_entry(name):
     """A GNU long-name entry that names the entry after it."""
     return TarEntry("././@LongLink", LONG_NAME, (name.encode("utf-8") if isinstance(name, str) else name) + b"\0")
+
+
+def long_link_entry(name):
+    """A GNU long-link entry ('K') that gives the link target of the entry after it."""
+    return TarEntry("././@LongLink", b"K", (name.encode("utf-8") if isinstance(name, str) else name) + b"\0")
 
 
 def pax_entry(**records):

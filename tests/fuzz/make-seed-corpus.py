@@ -6,8 +6,8 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-from package_builder import (DIRECTORY, FILE, SYMLINK, TarEntry, build_package, build_tar, long_name_entry,  # noqa
-                             pax_entry, raw_package, tar_header)
+from package_builder import (DIRECTORY, FILE, HARDLINK, SYMLINK, TarEntry, build_package, build_tar,  # noqa
+                             long_link_entry, long_name_entry, pax_entry, raw_package, tar_header)
 
 TARS = {
     "empty": b"",
@@ -27,6 +27,15 @@ TARS = {
                                 TarEntry("short", FILE, b"tail"),
                                 pax_entry(linkpath="t" * 150), TarEntry("link", SYMLINK, link="t")]),
     "dot_entries": build_tar([TarEntry("./", DIRECTORY), TarEntry(".", FILE, b"skip"), TarEntry("./x", FILE, b"x")]),
+    "hard_links": build_tar([TarEntry("lib/core.dll", FILE, bytes(range(256)) * 5),
+                             TarEntry("bin/core.dll", HARDLINK, link="lib/core.dll"),
+                             pax_entry(path="p" * 150 + "/f.bin"), TarEntry("short", FILE, b"long named\n"),
+                             pax_entry(linkpath="p" * 150 + "/f.bin"), TarEntry("pax-link", HARDLINK, link="x"),
+                             long_link_entry("p" * 150 + "/f.bin"), TarEntry("gnu-link", HARDLINK, link="x"),
+                             TarEntry("lib/core.dll", HARDLINK, link="lib/core.dll")]),
+    "hard_link_broken": build_tar([TarEntry("d/", DIRECTORY), TarEntry("a", FILE, b"a"),
+                                   TarEntry("to-dir", HARDLINK, link="d"), TarEntry("to-later", HARDLINK, link="b"),
+                                   TarEntry("b", FILE, b"b")]),
 }
 
 
@@ -54,6 +63,8 @@ def main():
         "long_names": build_package(TARS["gnu_long_name"] + TARS["pax_path_size"], 9),
         "trailer_wrong": raw_package(zlib.compress(tree)[:-1] + b"\0", raw_length=len(tree)),
         "header_dictionary": raw_package(b"\x78\xbb" + zlib.compress(tree)[2:], raw_length=len(tree)),
+        "hard_links": build_package(TARS["hard_links"], 9),
+        "hard_link_broken": build_package(TARS["hard_link_broken"], 9),
     }
     for name, data in packages.items():
         with open(os.path.join(worker_dir, name + ".pkg"), "wb") as f:

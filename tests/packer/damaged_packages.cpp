@@ -100,12 +100,29 @@ std::vector<DamagedPackage> DamagedPackages() {
   add("TarHeaderChecksum", PackageOf(badChecksum), RefusalStep::kArchive,
       "archive is damaged after the entry \"QuillmarInstaller.exe\"");
   std::string badSize = SoundArchive();
-  badSize += UstarHeader({"b.txt", 0, '0', "", "12x"});
+  badSize += UstarHeader({"b.txt", 0, '0', "", "12x", ""});
   AppendEndMarker(&badSize);
   add("SizeFieldNotOctal", PackageOf(badSize), RefusalStep::kArchive, "archive is damaged after the entry \"dir/a.txt\"");
   std::string pastEnd = SoundArchive();
-  pastEnd += UstarHeader({"big.bin", 4096, '0', "", ""});
+  pastEnd += UstarHeader({"big.bin", 4096, '0', "", "", ""});
   add("DataPastTheEnd", PackageOf(pastEnd), RefusalStep::kArchive, "archive is damaged after the entry \"dir/a.txt\"");
+
+  // A hard link is unpacked as a copy of the earlier file it names; one that names no earlier
+  // file is damage, and its own name passes the name rules like any.
+  std::string linked = SoundArchive();
+  AppendHardLink(&linked, "copy.txt", "dir/a.txt");
+  AppendEndMarker(&linked);
+  add("HardLinkToAnEarlierFile", PackageOf(linked), RefusalStep::kNone, "");
+  std::string brokenLink = SoundArchive();
+  AppendHardLink(&brokenLink, "copy.txt", "dir/later.txt");
+  AppendEntry(&brokenLink, "dir/later.txt", "later");
+  AppendEndMarker(&brokenLink);
+  add("HardLinkToALaterFile", PackageOf(brokenLink), RefusalStep::kArchive, "archive is damaged after the entry \"dir/a.txt\"");
+  std::string outsideLink = SoundArchive();
+  AppendHardLink(&outsideLink, "../copy.txt", "dir/a.txt");
+  AppendEndMarker(&outsideLink);
+  add("HardLinkNamedOutside", PackageOf(outsideLink), RefusalStep::kArchive,
+      "member \"../copy.txt\", which the bootstrap refuses: a component that Windows reads as \"..\"");
 
   add("ParentComponent", PackageWithMember("dir/../../evil.txt"), RefusalStep::kArchive,
       "member \"dir/../../evil.txt\", which the bootstrap refuses: a component that Windows reads as \"..\"");

@@ -191,7 +191,24 @@ TEST_F(PackCommandTest, PackageOnlyWritesThePackageAndASummary) {
   file.read(magic, 4);
   EXPECT_EQ(std::string(magic, 4), "QMBK");
   EXPECT_NE(output_.find("packed 2 files, 1 directories into " + output.string()), std::string::npos) << output_;
+  EXPECT_EQ(output_.find("identical"), std::string::npos) << output_;
   EXPECT_EQ(errors_, "");
+}
+
+// Identical files are counted among the files and named in the summary; --extract writes each
+// one as a file of its own.
+TEST_F(PackCommandTest, SummaryCountsIdenticalFilesStoredOnce) {
+  tree_.Write("runtime/QuillmarInstaller.exe", test::MinimalPe());
+  for (const char* name : {"a.txt", "sub/a.txt", "sub/deeper/a.txt"}) tree_.Write(std::string("runtime/") + name, "same");
+  const std::filesystem::path output = tree_.root / "out.bin";
+  ASSERT_EQ(Run({tree_.root / "runtime", "--package-only", output}), 0) << errors_;
+  EXPECT_NE(output_.find("packed 4 files, 2 directories into " + output.string()), std::string::npos) << output_;
+  EXPECT_NE(output_.find(" MB/s), 2 identical files stored once\n"), std::string::npos) << output_;
+  ASSERT_EQ(Run({"--extract", output, tree_.root / "unpacked"}), 0) << errors_;
+  for (const char* name : {"a.txt", "sub/a.txt", "sub/deeper/a.txt"}) {
+    std::ifstream file(tree_.root / "unpacked" / name, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()), "same") << name;
+  }
 }
 
 }  // namespace

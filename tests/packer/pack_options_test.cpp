@@ -61,6 +61,17 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{{"--verify", "Setup.exe", "--allow-unrecorded"}, PackMode::kVerify, "", false, ElevationChoice::kFromInstaller},
         AcceptedCase{{"--allow-unrecorded", "--list", "Setup.exe"}, PackMode::kList, "", false, ElevationChoice::kFromInstaller}));
 
+TEST(FollowLinksOption, IsOffUnlessGiven) {
+  PackOptions options;
+  std::string error;
+  ASSERT_TRUE(ParsePackOptions({"quillmar-pack", "dir", "-o", "a.exe"}, &options, &error)) << error;
+  EXPECT_FALSE(options.followLinks);
+  ASSERT_TRUE(ParsePackOptions({"quillmar-pack", "dir", "--follow-links", "--package-only", "p.bin"}, &options, &error))
+      << error;
+  EXPECT_TRUE(options.followLinks);
+  EXPECT_NE(PackHelpText().find("--follow-links"), std::string::npos);
+}
+
 struct RefusedCase {
   Arguments arguments;
   std::string reason;  // a part of the error text
@@ -93,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{{"dir", "-o", "a.exe", "--bogus"}, "unknown option --bogus"},
                       RefusedCase{{"a", "b", "-o", "x.exe"}, "more than one runtime directory"},
                       RefusedCase{{"--list", "Setup.exe", "-o", "x"}, "--list takes no other option"},
+                      RefusedCase{{"--verify", "Setup.exe", "--follow-links"}, "--verify takes no other option"},
+                      RefusedCase{{"dir", "-o", "a.exe", "--follow-links=yes"}, "takes no value"},
                       RefusedCase{{"--extract", "Setup.exe"}, "needs a target directory"},
                       RefusedCase{{"--verify", "Setup.exe", "other.exe"}, "unexpected argument other.exe"},
                       RefusedCase{{"--verify", "Setup.exe", "--list", "x.exe"}, "takes no other option"},

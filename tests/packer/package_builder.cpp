@@ -32,6 +32,12 @@ bool BuildArchive(const RuntimeTree& tree, std::vector<std::uint8_t>* archive,
   std::uint64_t cursor = 0;
   std::uint64_t bytesRead = 0;
   for (const TreeEntry& entry : tree.entries) {
+    if (!entry.linkName.empty()) {
+      // A file stored once already: a hard link to it, no data.
+      WriteTarMemberHeaders(entry.memberName, 0, kTarTypeHardLink, archive->data() + cursor, entry.linkName);
+      cursor += TarMemberSpan(entry.memberName, 0, entry.linkName);
+      continue;
+    }
     const std::uint64_t headers = WriteTarMemberHeaders(entry.memberName, entry.size,
                                                         entry.isDirectory ? kTarTypeDirectory : kTarTypeRegular,
                                                         archive->data() + cursor);

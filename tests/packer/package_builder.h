@@ -13,8 +13,8 @@
 namespace quillmar {
 
 // Writes the tar archive of `tree` into `archive` (exactly tree.archiveSize bytes): each entry's
-// header (after a pax header with its name when ustar cannot hold it), its data read from its
-// source file, the two zero end blocks. `progress`, when set, is
+// header (after a pax header with its name or link target when ustar cannot hold it), its data
+// read from its source file (none for a file stored as a link), the two zero end blocks. `progress`, when set, is
 // called after each file with the number of file bytes read so far. False with `error` set when
 // a file cannot be read or no longer has the size it was listed with.
 bool BuildArchive(const RuntimeTree& tree, std::vector<std::uint8_t>* archive,

@@ -3,11 +3,14 @@
 #include "tools/pack/setup_writer.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <random>
 
+#include "archive/tar_extractor.h"
 #include "package/chunk_decoding.h"
 #include "package/package_header.h"
 #include "package/zlib_framing.h"
@@ -168,6 +171,136 @@ TEST_F(PackageStreamTest, FileChangedAfterListingIsRefused) {
     EXPECT_EQ(error.rfind(c.reason, 0), 0u) << c.what << ": " << error;
     source_.Write("runtime/big/after.bin", before);
   }
+}
+
+// ---- Identical files stored once ----
+
+std::string Pattern(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  std::uint32_t state = seed;
+  for (char& c : bytes) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>((state >> 16) % 7 == 0 ? state >> 8 : 'a' + (state >> 16) % 5);
+  }
+  return bytes;
+}
+
+// The archive inside a package the stream wrote.
+std::vector<std::uint8_t> ArchiveOf(const std::vector<std::uint8_t>& package) {
+  PackageHeader header;
+  EXPECT_TRUE(ReadPackageHeader(package.data(), static_cast<std::uint32_t>(package.size()), &header));
+  std::vector<std::uint8_t> archive(header.rawLength);
+  uLongf length = static_cast<uLongf>(archive.size());
+  EXPECT_EQ(uncompress(archive.data(), &length, package.data() + kPackageHeaderSize, header.compressedLength), Z_OK);
+  return archive;
+}
+
+std::vector<std::uint8_t> StreamedPackage(const RuntimeTree& tree, const std::filesystem::path& path, unsigned threads,
+                                          std::string* error) {
+  std::FILE* file = OpenHostFile(path, "wb");
+  EXPECT_NE(file, nullptr);
+  PackageStreamSettings settings;
+  settings.compression = CompressionSettings{false, threads};
+  SetupWritten written;
+  const bool packed = WriteSetup(tree, {}, EmbedOptions{}, settings, file, &written, error);
+  std::fclose(file);
+  return packed ? ReadBytes(path) : std::vector<std::uint8_t>();
+}
+
+// A tree without identical files (two of one size among them, and two empty files, which stay
+// files) gives the archive, to the byte, that the packer wrote before it stored identical files
+// once: pinned by its length and CRC-32 as that packer wrote it.
+TEST(PackageStreamPin, TreeWithoutIdenticalFilesGivesTheArchiveAsBefore) {
+  TempTree tree;
+  tree.Write("QuillmarInstaller.exe", "MZ" + Pattern(3000, 1));
+  tree.Write("big/spans-a-chunk.bin", Pattern(1300000, 2));
+  tree.Write("big/same-size-1.bin", Pattern(4096, 3));
+  tree.Write("big/same-size-2.bin", Pattern(4096, 4));
+  tree.Write("empty-1.txt", "");
+  tree.Write("sub/empty-2.txt", "");
+  tree.Write("exactly512.bin", Pattern(512, 5));
+  tree.Write(std::string(60, 'a') + "/" + std::string(60, 'b') + "/" + std::string(100, 'c'), Pattern(700, 6));
+  tree.Write(std::string(40, 'd') + "/" + std::string(110, 'e') + ".txt", "a name only a pax record holds");
+  std::string chinese;
+  for (int i = 0; i < 35; ++i) chinese += "\xE6\x96\x87";
+  tree.Write("\xE6\x95\xB0\xE6\x8D\xAE/" + chinese + ".txt", "\xE4\xBD\xA0\xE5\xA5\xBD");
+  tree.MakeDirectory("empty-directory");
+  const std::filesystem::path root = tree.root / "pinned";
+  std::filesystem::create_directory(root);
+  for (const auto& entry : std::filesystem::directory_iterator(tree.root)) {
+    if (entry.path() != root) std::filesystem::rename(entry.path(), root / entry.path().filename());
+  }
+  RuntimeTree listing;
+  std::vector<std::string> refusals;
+  ASSERT_TRUE(ListRuntimeTree(root, &listing, &refusals));
+  EXPECT_EQ(listing.linkCount, 0u);
+  std::string error;
+  const std::vector<std::uint8_t> archive = ArchiveOf(StreamedPackage(listing, tree.At("out.bin"), 4, &error));
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(archive.size(), 1326080u);
+  EXPECT_EQ(crc32(0, archive.data(), static_cast<uInt>(archive.size())), 0x07EC540Au);
+}
+
+class IdenticalFilesStreamTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A file that spans a chunk boundary, three times (once under a name that only a pax path
+    // holds, so that a link names a target only a pax linkpath holds), a file of its size with
+    // other bytes, a small file twice.
+    big_ = Pattern(1300000, 7);
+    longName_ = std::string(40, 'l') + "/" + std::string(120, 'o') + ".bin";
+    source_.Write("runtime/QuillmarInstaller.exe", "MZ" + Pattern(3000, 1));
+    source_.Write("runtime/" + longName_, big_);
+    source_.Write("runtime/m/copy.bin", big_);
+    source_.Write("runtime/z/" + std::string(130, 'q') + "/copy.bin", big_);
+    std::string other = big_;
+    other[other.size() / 2] ^= 0x01;
+    source_.Write("runtime/m/other.bin", other);
+    source_.Write("runtime/small-1.txt", "small");
+    source_.Write("runtime/small-2.txt", "small");
+    std::vector<std::string> refusals;
+    ASSERT_TRUE(ListRuntimeTree(source_.At("runtime"), &tree_, &refusals));
+  }
+
+  TempTree source_;
+  RuntimeTree tree_;
+  std::string big_;
+  std::string longName_;
+};
+
+// The stream writes a link's header alone, exactly as the archive in memory holds it, for any
+// thread count; the bootstrap's extractor makes the tree from it again, byte for byte.
+TEST_F(IdenticalFilesStreamTest, LinksAreHeadersOnlyAndUnpackToTheTree) {
+  ASSERT_EQ(tree_.linkCount, 3u);
+  std::vector<std::uint8_t> archive;
+  std::string error;
+  ASSERT_TRUE(BuildArchive(tree_, &archive, nullptr, &error)) << error;
+  EXPECT_LT(archive.size(), 2 * big_.size() + 16 * 1024);  // its bytes stored twice: it and the other one
+  for (const unsigned threads : {1u, 3u}) {
+    const std::vector<std::uint8_t> package = StreamedPackage(tree_, source_.At("out.bin"), threads, &error);
+    ASSERT_EQ(error, "");
+    EXPECT_TRUE(ArchiveOf(package) == archive) << threads << " threads";
+  }
+  TempTree target;
+  std::atomic<std::int32_t> progress{5};
+  ASSERT_TRUE(ExtractTar(archive.data(), archive.size(), target.root.u16string(), &progress, 4));
+  for (const char* name : {"m/copy.bin", "m/other.bin", "small-2.txt"}) {
+    EXPECT_TRUE(ReadBytes(target.root / name) == ReadBytes(source_.At("runtime") / name)) << name;
+  }
+  EXPECT_TRUE(ReadBytes(target.root / "z" / std::string(130, 'q') / "copy.bin") == ReadBytes(source_.At("runtime/m/copy.bin")));
+}
+
+// The first of identical files changed in place after it was compared (same size, same file):
+// its copies would get bytes they never held, so the stream stops with its name.
+TEST_F(IdenticalFilesStreamTest, FirstFileChangedAfterTheComparisonIsRefused) {
+  {
+    std::fstream file(source_.At("runtime/" + longName_), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(1000);
+    file.put('#');
+  }
+  std::string error;
+  EXPECT_TRUE(StreamedPackage(tree_, source_.At("out.bin"), 2, &error).empty());
+  EXPECT_EQ(error.rfind("\"" + longName_ + "\": changed while it was packed", 0), 0u) << error;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "tests/packer/temp_tree.h"
 #include "tools/tree/case_key.h"
+#include "tools/tree/tar_writer.h"
 
 namespace quillmar {
 namespace {
@@ -291,6 +292,84 @@ INSTANTIATE_TEST_SUITE_P(
         RemedyCase{"InvalidByteEscaped", {"QuillmarInstaller.exe", "\xff.txt"}, "",
                    "\"\\xff.txt\": cannot be unpacked on Windows: it is not valid UTF-8; rename it"}),
     [](const ::testing::TestParamInfo<RemedyCase>& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace quillmar
+
+namespace quillmar {
+namespace {
+
+// ---- Identical files: each later one becomes a link to the first with its bytes ----
+
+struct IdenticalCase {
+  const char* label;
+  std::vector<std::pair<std::string, std::string>> files;  // name, content (besides the installer)
+  std::vector<std::pair<std::string, std::string>> links;  // name, the earlier file it links to; archive order
+};
+
+class IdenticalFiles : public ::testing::TestWithParam<IdenticalCase> {};
+
+TEST_P(IdenticalFiles, LaterCopiesLinkToTheFirst) {
+  const IdenticalCase& c = GetParam();
+  TempTree tree;
+  tree.Write("QuillmarInstaller.exe", "MZ installer");
+  for (const auto& [name, content] : c.files) tree.Write(name, content);
+  RuntimeTree listing;
+  std::vector<std::string> refusals;
+  ASSERT_TRUE(ListRuntimeTree(tree.root, &listing, &refusals)) << Joined(refusals);
+  std::vector<std::pair<std::string, std::string>> links;
+  std::uint64_t archiveSize = 1024;
+  for (const TreeEntry& entry : listing.entries) {
+    if (!entry.linkName.empty()) links.emplace_back(entry.memberName, entry.linkName);
+    archiveSize += TarMemberSpan(entry.memberName, entry.linkName.empty() ? entry.size : 0, entry.linkName);
+  }
+  EXPECT_EQ(links, c.links);
+  EXPECT_EQ(listing.linkCount, c.links.size());
+  EXPECT_EQ(listing.fileCount, c.files.size() + 1);  // links are files of the tree
+  EXPECT_EQ(listing.archiveSize, archiveSize);
+  for (const TreeEntry& entry : listing.entries) {
+    const bool first = std::any_of(c.links.begin(), c.links.end(), [&](const auto& l) { return l.second == entry.memberName; });
+    EXPECT_EQ(entry.hasCopies, first) << entry.memberName;
+  }
+}
+
+const std::string kLongName = std::string(40, 'l') + "/" + std::string(120, 'o') + ".bin";  // only a pax path holds it
+const std::string kBig(70000, 'b');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IdenticalFiles,
+    ::testing::Values(
+        IdenticalCase{"SameBytesOtherNames", {{"a.txt", "same"}, {"b.txt", "same"}}, {{"b.txt", "a.txt"}}},
+        IdenticalCase{"SameSizeOtherBytes", {{"a.txt", "abcd"}, {"b.txt", "abce"}}, {}},
+        IdenticalCase{"ThreeCopies", {{"x", "copy"}, {"y", "copy"}, {"z", "copy"}}, {{"y", "x"}, {"z", "x"}}},
+        IdenticalCase{"TwoPairsOfOneSize",
+                      {{"a", "1111"}, {"b", "2222"}, {"c", "2222"}, {"d", "1111"}},
+                      {{"c", "b"}, {"d", "a"}}},
+        IdenticalCase{"InSubdirectories",
+                      {{"d1/a.bin", kBig}, {"d2/e/a.bin", kBig}, {"b.bin", kBig}},
+                      {{"d1/a.bin", "b.bin"}, {"d2/e/a.bin", "b.bin"}}},
+        IdenticalCase{"LongNamesBothWays",
+                      {{kLongName, kBig}, {"z/" + std::string(130, 'q') + "/copy.bin", kBig}, {"m.bin", kBig}},
+                      {{"m.bin", kLongName}, {"z/" + std::string(130, 'q') + "/copy.bin", kLongName}}},
+        IdenticalCase{"EmptyFilesStayFiles", {{"e1", ""}, {"e2", ""}}, {}},
+        IdenticalCase{"ACopyOfTheInstaller", {{"setup/QuillmarInstaller.exe", "MZ installer"}},
+                      {{"setup/QuillmarInstaller.exe", "QuillmarInstaller.exe"}}}),
+    [](const ::testing::TestParamInfo<IdenticalCase>& info) { return std::string(info.param.label); });
+
+// Two names of one file (a hard link in the tree) are one file's bytes twice.
+TEST(IdenticalFilesOfOneFile, HardLinkInTheTreeIsStoredOnce) {
+  TempTree tree;
+  tree.Write("QuillmarInstaller.exe", "MZ");
+  tree.Write("a.dll", "library");
+  std::error_code error;
+  std::filesystem::create_hard_link(tree.At("a.dll"), tree.At("b.dll"), error);
+  if (error) GTEST_SKIP() << "this file system makes no hard links: " << error.message();
+  RuntimeTree listing;
+  std::vector<std::string> refusals;
+  ASSERT_TRUE(ListRuntimeTree(tree.root, &listing, &refusals)) << Joined(refusals);
+  EXPECT_EQ(listing.linkCount, 1u);
+  EXPECT_EQ(listing.entries.back().linkName, "a.dll");
+}
 
 }  // namespace
 }  // namespace quillmar

@@ -96,10 +96,12 @@ TEST(TarMemberSpanTest, PaxHeaderOnlyWhereTheNameDoesNotSplit) {
   EXPECT_EQ(TarMemberSpan(Repeat('d', 100) + "/" + Repeat('e', 100) + "/" + Repeat('f', 400), 0), 512u + 1536u);
 }
 
-TEST(PaxPathRecordTest, LengthCountsTheWholeRecord) {
+TEST(PaxRecordTest, LengthCountsTheWholeRecord) {
   for (std::size_t size : {1u, 90u, 91u, 92u, 93u, 100u, 989u, 990u, 991u, 995u, 9990u, 9995u}) {
-    const std::string record = PaxPathRecord(Repeat('x', size));
+    const std::string record = PaxRecord("path", Repeat('x', size));
     EXPECT_EQ(std::to_string(record.size()) + " path=" + Repeat('x', size) + "\n", record) << size;
+    const std::string link = PaxRecord("linkpath", Repeat('x', size));
+    EXPECT_EQ(std::to_string(link.size()) + " linkpath=" + Repeat('x', size) + "\n", link) << size;
   }
 }
 
@@ -130,6 +132,40 @@ TEST(WriteTarMemberHeadersTest, LongNameGoesIntoAPaxRecord) {
   EXPECT_EQ(header.typeflag, kTarTypeRegular);
   // Its own name field holds whole characters of the name's end.
   EXPECT_EQ(header.memberName, name.substr(name.size() - 99));
+}
+
+// A hard link: size 0 and its target in the linkname field, or in a linkpath record when the
+// field cannot hold it; the bootstrap's reader takes both names from where they are.
+TEST(WriteTarMemberHeadersTest, HardLinkTargetsInTheFieldOrAPaxRecord) {
+  struct Case {
+    std::string name;
+    std::string target;
+    std::uint64_t span;  // headers only: a link has no data
+  };
+  const std::string longTarget = Repeat('t', 60) + "/" + ThirtyFiveChineseCharacters();  // 166 bytes
+  for (const Case& c : {Case{"copy.dll", Repeat('x', 100), 512}, Case{"copy.dll", Repeat('x', 101), 1536},
+                        Case{"copy.dll", longTarget, 1536}, Case{Repeat('p', 150) + "/copy.dll", longTarget, 1536},
+                        Case{"dir/" + ThirtyFiveChineseCharacters(), longTarget, 1536},
+                        Case{"dir/" + ThirtyFiveChineseCharacters(), "short.dll", 1536}}) {
+    ASSERT_EQ(TarMemberSpan(c.name, 0, c.target), c.span) << c.name << " -> " << c.target;
+    std::vector<std::uint8_t> out(c.span, 0xEE);
+    ASSERT_EQ(WriteTarMemberHeaders(c.name, 0, kTarTypeHardLink, out.data(), c.target), c.span);
+    TarHeaderBlock entry;
+    std::memcpy(&entry, out.data() + c.span - 512, 512);
+    ASSERT_TRUE(TarChecksumMatches(entry));
+    const TarEntryHeader header = ParseTarHeader(entry);
+    EXPECT_EQ(header.typeflag, kTarTypeHardLink);
+    EXPECT_EQ(header.size, 0u);
+    PaxOverrides overrides;
+    if (c.span > 512) {
+      TarHeaderBlock pax;
+      std::memcpy(&pax, out.data(), 512);
+      ASSERT_TRUE(ReadPaxRecords(out.data() + 512, ParseTarHeader(pax).size, &overrides));
+    }
+    EXPECT_EQ(overrides.hasPath ? overrides.path : header.memberName, c.name);
+    EXPECT_EQ(overrides.hasLinkPath ? overrides.linkPath : header.linkName, c.target);
+    EXPECT_EQ(header.linkName.size(), std::min<std::size_t>(c.target.size(), 100) - (c.target == longTarget ? 1 : 0));
+  }
 }
 
 TEST(WriteTarMemberHeadersTest, NameThatSplitsNeedsNoPaxHeader) {

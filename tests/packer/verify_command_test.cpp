@@ -72,6 +72,28 @@ TEST_P(VerifyCommandTest, ListVerifyAndExtractGiveTheBootstrapsVerdict) {
   }
 }
 
+// A hard link is listed as what it is, with the file it names, and extracted as a copy.
+TEST(InspectionOfLinks, ListShowsTheLinkAndExtractWritesACopy) {
+  TempTree tree;
+  const std::filesystem::path file = tree.root / "package.bin";
+  for (const DamagedPackage& c : test::DamagedPackages()) {
+    if (c.label != "HardLinkToAnEarlierFile") continue;
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()),
+                                                static_cast<std::streamsize>(c.bytes.size()));
+  }
+  const Outcome list = RunPacker({"--list", file});
+  EXPECT_EQ(list.code, 0) << list.errors;
+  EXPECT_NE(list.output.find("\nfile            3  dir/a.txt\nlink            3  copy.txt -> dir/a.txt\n"),
+            std::string::npos)
+      << list.output;
+  const std::filesystem::path target = tree.root / "tree";
+  ASSERT_EQ(RunPacker({"--extract", file, target}).code, 0);
+  EXPECT_FALSE(std::filesystem::is_symlink(target / "copy.txt"));
+  EXPECT_EQ(std::filesystem::hard_link_count(target / "copy.txt"), 1u);
+  std::ifstream copy(target / "copy.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), std::istreambuf_iterator<char>()), "abc");
+}
+
 INSTANTIATE_TEST_SUITE_P(Damage, VerifyCommandTest, ::testing::ValuesIn(test::DamagedPackages()),
                          [](const ::testing::TestParamInfo<DamagedPackage>& info) { return info.param.label; });
 

@@ -264,8 +264,13 @@ int ListSetup(const PackOptions& options) {
     std::printf("  %llu files, %llu directories, %llu bytes of file data\n", static_cast<unsigned long long>(files),
                 static_cast<unsigned long long>(directories), static_cast<unsigned long long>(bytes));
     for (const ArchiveEntry& entry : entries) {
-      const char* kind = entry.typeflag == '5' ? "dir " : entry.typeflag == '0' || entry.typeflag == '\0' ? "file" : "other";
-      std::printf("%s %12u  %s\n", kind, entry.size, DisplayName(entry.memberName).c_str());
+      const char* kind = entry.typeflag == '5'                           ? "dir "
+                         : entry.typeflag == '0' || entry.typeflag == '\0' ? "file"
+                         : entry.typeflag == '1'                           ? "link"
+                                                                          : "other";
+      // A hard link shows the file whose bytes it is written with.
+      const std::string target = entry.typeflag == '1' ? " -> " + DisplayName(entry.linkName) : "";
+      std::printf("%s %12u  %s%s\n", kind, entry.size, DisplayName(entry.memberName).c_str(), target.c_str());
     }
   }
   std::fflush(stdout);

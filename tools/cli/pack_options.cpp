@@ -30,7 +30,7 @@ const std::set<std::string>& ValueOptions() {
 
 const std::set<std::string>& FlagOptions() {
   static const std::set<std::string> options = {"-h",     "--help",          "--version", "--require-admin",
-                                                "--as-invoker", "--best", "--quiet", "--allow-unrecorded"};
+                                                "--as-invoker", "--best", "--quiet", "--allow-unrecorded", "--follow-links"};
   return options;
 }
 
@@ -63,7 +63,8 @@ std::string PackHelpText() {
          "root, into a copy of the bootstrap stub as its package resource, giving one setup exe. Everything is\n"
          "checked before any compression; what the bootstrap could not unpack faithfully is refused, each entry\n"
          "with its reason and what to do, on standard error (the first 100) and in OUT.refused.txt beside the\n"
-         "output (all of them).\n"
+         "output (all of them). A file whose bytes equal an earlier file's is stored once, as a link that the\n"
+         "setup unpacks as a copy.\n"
          "\n"
          "  -o, --output FILE       the setup exe to write (also -o=FILE, --output=FILE), outside RUNTIME_DIR;\n"
          "                          its directory is made when missing\n"
@@ -100,6 +101,10 @@ std::string PackHelpText() {
          "                          the Linux build; the Windows build refuses it)\n"
          "  --best                  one thread, the strongest setting in one piece: a little smaller, much slower\n"
          "  --threads N             compress on N threads (default: one per core); the output is the same\n"
+         "  --follow-links          pack a symbolic link in the tree as what it leads to (a file or a\n"
+         "                          directory, inside or outside the tree); a link that leads nowhere, round a\n"
+         "                          loop of links or to a directory that holds it is refused. Default: links\n"
+         "                          are refused\n"
          "  --depfile FILE          after packing, write FILE naming the tree's files and directories\n"
          "                          (Makefile syntax, as a build tool's DEPFILE), so a build repacks when\n"
          "                          a file or directory is added, removed, renamed or changed; outside\n"
@@ -264,6 +269,8 @@ bool ApplyOption(const std::string& canonical, const std::optional<std::string>&
     options->quiet = true;
   } else if (canonical == "--allow-unrecorded") {
     options->allowUnrecorded = true;
+  } else if (canonical == "--follow-links") {
+    options->followLinks = true;
   }
   return true;
 }

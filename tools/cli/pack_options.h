@@ -44,6 +44,7 @@ struct PackOptions {
   PackageCodec compression = PackageCodec::kDeflate;  // --compression deflate|lzma
   unsigned threads = 0;           // --threads N; 0: one per core
   bool quiet = false;             // --quiet: errors only
+  bool followLinks = false;       // --follow-links: a symbolic link in the tree is packed as what it leads to
   std::filesystem::path depfile;  // --depfile FILE: the tree's files and directories, for a build tool
   std::filesystem::path setup;    // --list / --extract / --verify: the setup exe (or package) to read
   std::filesystem::path extractDirectory;  // --extract: where to unpack

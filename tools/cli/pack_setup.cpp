@@ -270,14 +270,17 @@ void PrintSummary(const PackOptions& options, const PackRun& run, const PackageS
                   const SetupWritten& written, double seconds, double compressSeconds) {
   const std::uint64_t directories = run.tree.entries.size() - run.tree.fileCount;
   const std::string& level = run.embedOptions.executionLevel;
+  const std::uint64_t links = run.tree.linkCount;
+  const std::string identical =
+      links == 0 ? "" : ", " + std::to_string(links) + (links == 1 ? " identical file" : " identical files") + " stored once";
   std::printf("packed %llu files, %llu directories into %s (%llu bytes): raw %.1f MB, packed %.1f MB (%.1f %%), "
-              "%s, %.1f s (%.1f MB/s)%s\n",
+              "%s, %.1f s (%.1f MB/s)%s%s\n",
               static_cast<unsigned long long>(run.tree.fileCount), static_cast<unsigned long long>(directories),
               Text(options.output).c_str(), static_cast<unsigned long long>(written.fileSize), Megabytes(written.archiveSize),
               Megabytes(written.packageSize),
               written.archiveSize == 0 ? 0.0 : 100.0 * static_cast<double>(written.packageSize) / static_cast<double>(written.archiveSize),
               ZlibStreamCompressorName(settings.compression).c_str(), seconds,
-              compressSeconds > 0 ? Megabytes(written.archiveSize) / compressSeconds : 0.0,
+              compressSeconds > 0 ? Megabytes(written.archiveSize) / compressSeconds : 0.0, identical.c_str(),
               level == kRequireAdministrator ? ", asks for administrator rights"
               : level == kHighestAvailable   ? ", asks for the highest available rights"
                                              : "");
@@ -299,13 +302,15 @@ int PackSetup(const PackOptions& options, const std::filesystem::path& program) 
     return Fail("cannot write the depfile " + Text(options.depfile) + ": " + error);
   }
   std::vector<std::string> refusals;
-  if (!ListRuntimeTree(options.runtimeDirectory, &run.tree, &refusals)) {
+  if (!ListRuntimeTree(options.runtimeDirectory, &run.tree, &refusals,
+                       options.followLinks ? LinkTreatment::kFollow : LinkTreatment::kRefuse)) {
     // The list of refusals goes beside the output first, so the directory made for it stays.
     ReportRefusals(options, refusals);
     AbandonOutputFile(&output);
     return 1;
   }
-  if (!CheckOutputsAreNotInTree({options.output, options.depfile}, run.tree, &error) || !CheckInstaller(&run, &error) ||
+  if (!CheckOutputsAreNotInTree({options.output, output.partial, options.depfile}, run.tree, &error) ||
+      !CheckInstaller(&run, &error) ||
       (!options.packageOnly && !PrepareEmbedding(options, &run, &error))) {
     AbandonOutputFile(&output);
     return Fail(error);

@@ -49,6 +49,22 @@ struct TreeChild {
 // of each entry. False with `error` set when the directory cannot be listed.
 bool ListTreeDirectory(const std::filesystem::path& directory, std::vector<TreeChild>* children, std::string* error);
 
+// Where a symbolic link leads, followed to its end.
+enum class LinkEnd {
+  kFound,        // to an entry that is there
+  kNothing,      // to nothing (it, or a link it leads through, names what does not exist)
+  kLoop,         // round a loop of links
+  kNotSymbolic,  // nowhere the packer follows: on Windows a reparse point that is no symbolic link (a junction, ...)
+  kUnknown,      // the way cannot be examined (`error` says why)
+};
+
+// Follows the symbolic link `path` to the entry it finally leads to, and fills `target` as
+// ListTreeDirectory fills a child (its name left empty): the entry's absolute path through no
+// link at all (realpath / GetFinalPathNameByHandleW), and what the entry is (lstat /
+// CreateFileW without FILE_FLAG_OPEN_REPARSE_POINT), its size and its identity. On Windows only
+// symbolic links (IO_REPARSE_TAG_SYMLINK) are followed.
+LinkEnd FollowTreeLink(const std::filesystem::path& path, TreeChild* target, std::string* error);
+
 // One open tree file.
 struct TreeFile {
   std::intptr_t handle = -1;  // a file descriptor, or a HANDLE; -1 when closed

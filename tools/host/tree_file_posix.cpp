@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "tools/host/tree_file.h"
@@ -12,6 +13,14 @@ namespace quillmar {
 namespace {
 
 FileIdentity IdentityOf(const struct stat& status) { return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), true}; }
+
+// What an entry is, from its own status (a link not followed).
+TreeNodeKind KindOf(const struct stat& status) {
+  if (S_ISLNK(status.st_mode)) return TreeNodeKind::kLink;
+  if (S_ISDIR(status.st_mode)) return TreeNodeKind::kDirectory;
+  if (S_ISREG(status.st_mode)) return TreeNodeKind::kRegular;
+  return TreeNodeKind::kSpecial;
+}
 
 }  // namespace
 
@@ -42,14 +51,8 @@ bool ListTreeDirectory(const std::filesystem::path& directory, std::vector<TreeC
       return false;
     }
     child.identity = IdentityOf(status);
-    if (S_ISLNK(status.st_mode)) {
-      child.kind = TreeNodeKind::kLink;
-    } else if (S_ISDIR(status.st_mode)) {
-      child.kind = TreeNodeKind::kDirectory;
-    } else if (S_ISREG(status.st_mode)) {
-      child.kind = TreeNodeKind::kRegular;
-      child.size = static_cast<std::uint64_t>(status.st_size);
-    }
+    child.kind = KindOf(status);
+    if (child.kind == TreeNodeKind::kRegular) child.size = static_cast<std::uint64_t>(status.st_size);
     children->push_back(std::move(child));
   }
   const int reason = errno;
@@ -59,6 +62,33 @@ bool ListTreeDirectory(const std::filesystem::path& directory, std::vector<TreeC
     return false;
   }
   return true;
+}
+
+LinkEnd FollowTreeLink(const std::filesystem::path& path, TreeChild* target, std::string* error) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) {
+    const int reason = errno;
+    if (reason == ENOENT || reason == ENOTDIR) return LinkEnd::kNothing;
+    if (reason == ELOOP) return LinkEnd::kLoop;
+    *error = std::strerror(reason);
+    return LinkEnd::kUnknown;
+  }
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) {
+    *error = std::strerror(errno);
+    return LinkEnd::kUnknown;
+  }
+  *target = TreeChild{resolved, {}, TreeNodeKind::kSpecial, 0, {}};
+  std::free(resolved);
+  // The entry at the end, as a listing sees it; a link there now was put in since realpath.
+  if (lstat(target->path.c_str(), &status) != 0 || S_ISLNK(status.st_mode)) {
+    *error = "its target changed while it was followed";
+    return LinkEnd::kUnknown;
+  }
+  target->kind = KindOf(status);
+  if (target->kind == TreeNodeKind::kRegular) target->size = static_cast<std::uint64_t>(status.st_size);
+  target->identity = IdentityOf(status);
+  return LinkEnd::kFound;
 }
 
 bool OpenTreeFile(const std::filesystem::path& path, const FileIdentity& listed, std::uint64_t listedSize, TreeFile* file,

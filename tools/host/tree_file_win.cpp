@@ -64,6 +64,59 @@ bool ListTreeDirectory(const std::filesystem::path& directory, std::vector<TreeC
   return true;
 }
 
+LinkEnd FollowTreeLink(const std::filesystem::path& path, TreeChild* target, std::string* error) {
+  // The link itself first: only a symbolic link is followed.
+  const HANDLE link = OpenName(path, FILE_READ_ATTRIBUTES, false);
+  if (link == INVALID_HANDLE_VALUE) {
+    *error = SystemErrorText(GetLastError());
+    return LinkEnd::kUnknown;
+  }
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  const bool tagged = GetFileInformationByHandleEx(link, FileAttributeTagInfo, &tag, sizeof(tag)) != 0;
+  const DWORD tagError = GetLastError();
+  CloseHandle(link);
+  if (!tagged) {
+    *error = SystemErrorText(tagError);
+    return LinkEnd::kUnknown;
+  }
+  if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 || tag.ReparseTag != IO_REPARSE_TAG_SYMLINK) {
+    return LinkEnd::kNotSymbolic;
+  }
+  const HANDLE handle = OpenName(path, FILE_READ_ATTRIBUTES, true);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return LinkEnd::kNothing;
+    if (code == ERROR_CANT_RESOLVE_FILENAME) return LinkEnd::kLoop;
+    *error = SystemErrorText(code);
+    return LinkEnd::kUnknown;
+  }
+  std::wstring final(MAX_PATH, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+  if (length >= final.size()) {
+    final.resize(length);
+    length = GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+  }
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool known = length != 0 && length < final.size() && GetFileInformationByHandle(handle, &information) != 0;
+  const DWORD code = GetLastError();
+  const DWORD type = GetFileType(handle);
+  CloseHandle(handle);
+  if (!known) {
+    *error = SystemErrorText(code);
+    return LinkEnd::kUnknown;
+  }
+  final.resize(length);
+  *target = TreeChild{final, {}, TreeNodeKind::kRegular, 0, IdentityOf(information)};
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    target->kind = TreeNodeKind::kDirectory;
+  } else if (type != FILE_TYPE_DISK) {
+    target->kind = TreeNodeKind::kSpecial;
+  } else {
+    target->size = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+  }
+  return LinkEnd::kFound;
+}
+
 bool OpenTreeFile(const std::filesystem::path& path, const FileIdentity& listed, std::uint64_t listedSize, TreeFile* file,
                   std::string* error) {
   const HANDLE handle = CreateFileW(LongPathForm(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,

@@ -20,6 +20,7 @@
 #include "tools/pack/lzma_piece.h"
 #include "tools/host/host_io.h"
 #include "tools/pe/pe_image.h"
+#include "tools/tree/identical_files.h"
 #include "tools/tree/tar_writer.h"
 #include "tools/host/tree_file.h"
 
@@ -154,6 +155,7 @@ bool AppendFile(ChunkFiller& filler, const TreeEntry& entry, const PackageStream
     return false;
   }
   std::uint64_t offset = 0;
+  std::uint64_t digest = kEmptyContentDigest;
   bool ok = true;
   while (ok && offset < entry.size) {
     std::size_t room = 0;
@@ -170,8 +172,16 @@ bool AppendFile(ChunkFiller& filler, const TreeEntry& entry, const PackageStream
       ok = false;
       break;
     }
+    if (entry.hasCopies) digest = ExtendContentDigest(digest, at, static_cast<std::size_t>(got));
     filler.Took(static_cast<std::size_t>(got));
     offset += static_cast<std::uint64_t>(got);
+  }
+  // Files linked to this one are stored as its bytes: bytes changed since they were compared
+  // would give those files content they never had.
+  if (ok && entry.hasCopies && digest != entry.digest) {
+    *error = Quoted(entry.memberName) + ": changed while it was packed (its bytes differ from those it was found " +
+             "identical by; identical files are stored as links to it)";
+    ok = false;
   }
   if (ok) {
     // A file that grew after it was listed would be cut short: refused.
@@ -190,11 +200,14 @@ void ReadArchive(const RuntimeTree& tree, const PackageStreamSettings& settings,
   std::vector<std::uint8_t> headers;
   std::string error;
   for (const TreeEntry& entry : tree.entries) {
-    headers.assign(static_cast<std::size_t>(TarMemberSpan(entry.memberName, 0)), 0);
-    const std::uint64_t headerBytes = WriteTarMemberHeaders(entry.memberName, entry.size,
-                                                            entry.isDirectory ? kTarTypeDirectory : kTarTypeRegular, headers.data());
+    // A file identical to an earlier one is a hard link to it: its header alone, no data.
+    const bool link = !entry.linkName.empty();
+    headers.assign(static_cast<std::size_t>(TarMemberSpan(entry.memberName, 0, entry.linkName)), 0);
+    const char typeflag = entry.isDirectory ? kTarTypeDirectory : link ? kTarTypeHardLink : kTarTypeRegular;
+    const std::uint64_t headerBytes =
+        WriteTarMemberHeaders(entry.memberName, link ? 0 : entry.size, typeflag, headers.data(), entry.linkName);
     if (!filler.Append(headers.data(), static_cast<std::size_t>(headerBytes))) return;
-    if (entry.isDirectory || entry.size == 0) continue;
+    if (entry.isDirectory || link || entry.size == 0) continue;
     if (!AppendFile(filler, entry, settings, &error)) {
       pipeline.Fail(error);
       return;

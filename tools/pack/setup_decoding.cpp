@@ -26,7 +26,7 @@ std::uint8_t* AllocateArchive(std::uint64_t size, void* context) {
 }
 
 void CollectMember(const TarMember& member, void* context) {
-  static_cast<SetupDecoding*>(context)->entries.push_back({member.name, member.typeflag, member.size});
+  static_cast<SetupDecoding*>(context)->entries.push_back({member.name, member.typeflag, member.size, member.linkName});
 }
 
 std::string HeaderBytes(const std::vector<std::uint8_t>& package) {

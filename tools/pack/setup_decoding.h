@@ -14,8 +14,9 @@ namespace quillmar {
 // applied, extended headers not listed themselves.
 struct ArchiveEntry {
   std::string memberName;  // UTF-8, as stored (a directory's usually ends in '/')
-  char typeflag;           // '0' or NUL a file, '5' a directory, others are not unpacked
-  std::uint32_t size;      // data bytes
+  char typeflag;           // '0' or NUL a file, '5' a directory, '1' a hard link (unpacked as a copy), others are not unpacked
+  std::uint32_t size;      // data bytes; a hard link's: those of the file it names
+  std::string linkName;    // UTF-8 link target as stored; empty for most types
 };
 
 // The package of `file`: resource RT_RCDATA 101 (any language) of a setup exe (a file that

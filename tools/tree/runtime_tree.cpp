@@ -4,9 +4,10 @@
 #include <map>
 #include <system_error>
 
+#include "tools/tree/case_key.h"
+#include "tools/tree/identical_files.h"
 #include "tools/tree/member_name_rules.h"
 #include "tools/tree/name_display.h"
-#include "tools/tree/case_key.h"
 #include "tools/tree/tar_writer.h"
 
 namespace quillmar {
@@ -21,10 +22,60 @@ std::string MemberNameOf(const std::filesystem::path& path) {
 
 std::string Quoted(const std::string& name) { return QuotedName(name); }
 
+// A directory that the walk is inside, the root first.
+struct Ancestor {
+  FileIdentity identity;
+  std::string name;  // its member name, "." for the root
+};
+
 struct Walk {
   RuntimeTree* tree;
   std::vector<std::string>* refusals;
+  LinkTreatment links;
+  std::vector<Ancestor> ancestors;  // the directories being listed, outermost first
 };
+
+// What a followed link leads to, in place of the link (`child` keeps the link's own name); an
+// empty result when it is refused, the refusal added.
+std::string FollowLink(Walk& walk, const std::string& name, TreeChild* child) {
+  TreeChild target;
+  std::string why;
+  const LinkEnd end = FollowTreeLink(child->path, &target, &why);
+  if (end == LinkEnd::kFound && target.kind == TreeNodeKind::kDirectory) {
+    for (const Ancestor& ancestor : walk.ancestors) {
+      if (ancestor.identity == target.identity) {
+        const std::string holder = ancestor.name == "." ? "the runtime directory itself, which holds it"
+                                                        : Quoted(ancestor.name) + ", a directory that holds it";
+        return Quoted(name) + ": is a symbolic link to " + holder +
+               ", so following it would never end: remove the link or let it lead elsewhere";
+      }
+    }
+  }
+  if (end == LinkEnd::kFound) {
+    target.name = child->name;
+    *child = target;
+    return {};
+  }
+  std::error_code error;
+  const std::filesystem::path written = std::filesystem::read_symlink(child->path, error);
+  const std::string leadsTo = error ? "" : " to " + Quoted(MemberNameOf(written));
+  switch (end) {
+    case LinkEnd::kNothing:
+      return Quoted(name) + ": is a symbolic link" + leadsTo + ", which leads to nothing: put its target in " +
+             "place or remove the link";
+    case LinkEnd::kLoop:
+      return Quoted(name) + ": is a symbolic link" + leadsTo + " in a loop of links that never reaches a file: " +
+             "remove the link or let it lead to a file or directory";
+    case LinkEnd::kNotSymbolic:
+      return Quoted(name) + ": is a link (reparse point) that is no symbolic link; --follow-links follows only " +
+             "symbolic links: copy the link's target in its place";
+    case LinkEnd::kUnknown:
+    case LinkEnd::kFound:
+      break;
+  }
+  return Quoted(name) + ": is a symbolic link whose target cannot be examined: " + why +
+         "; make it readable for the packer";
+}
 
 void WalkDirectory(Walk& walk, const std::filesystem::path& directory, const std::string& prefix) {
   // Listed by the packer's own layer, which takes long paths on Windows and does not follow links.
@@ -41,7 +92,7 @@ void WalkDirectory(Walk& walk, const std::filesystem::path& directory, const std
   // Windows file systems compare names by their simple uppercase, so two names that differ only
   // in letter case (Ä and ä as much as A and a) would land on one file.
   std::map<std::u16string, std::string> seenFolded;
-  for (const TreeChild& listedChild : listed) {
+  for (TreeChild& listedChild : listed) {
     const std::filesystem::path& child = listedChild.path;
     const std::string name = prefix + MemberNameOf(listedChild.name);
     const auto [it, inserted] = seenFolded.emplace(CaseInsensitiveKey(MemberNameOf(listedChild.name)), name);
@@ -56,10 +107,17 @@ void WalkDirectory(Walk& walk, const std::filesystem::path& directory, const std
       continue;
     }
 
-    TreeEntry entry{name, false, 0, child, listedChild.identity};
+    if (listedChild.kind == TreeNodeKind::kLink && walk.links == LinkTreatment::kFollow) {
+      const std::string refusal = FollowLink(walk, name, &listedChild);
+      if (!refusal.empty()) {
+        walk.refusals->push_back(refusal);
+        continue;
+      }
+    }
+    TreeEntry entry{name, false, 0, child, listedChild.identity, {}, false, 0};
     if (listedChild.kind == TreeNodeKind::kLink) {
       walk.refusals->push_back(Quoted(name) + ": is a symbolic link; the bootstrap unpacks only directories and regular "
-                               "files: copy the link's target in its place");
+                               "files: copy the link's target in its place (or pack with --follow-links)");
       continue;
     } else if (listedChild.kind == TreeNodeKind::kDirectory) {
       entry.isDirectory = true;
@@ -82,7 +140,9 @@ void WalkDirectory(Walk& walk, const std::filesystem::path& directory, const std
     walk.tree->archiveSize += TarMemberSpan(entry.memberName, entry.size);
     if (entry.isDirectory) {
       walk.tree->entries.push_back(entry);
+      walk.ancestors.push_back({entry.identity, name});
       WalkDirectory(walk, child, entry.memberName);
+      walk.ancestors.pop_back();
     } else {
       walk.tree->fileCount += 1;
       walk.tree->fileBytes += entry.size;
@@ -139,21 +199,24 @@ std::string LargestFilesText(const RuntimeTree& tree) {
 
 }  // namespace
 
-bool ListRuntimeTree(const std::filesystem::path& root, RuntimeTree* tree, std::vector<std::string>* refusals) {
-  *tree = RuntimeTree{{}, 0, 0, kTarEndMarkerSize};
+bool ListRuntimeTree(const std::filesystem::path& root, RuntimeTree* tree, std::vector<std::string>* refusals,
+                     LinkTreatment links) {
+  *tree = RuntimeTree{{}, 0, 0, kTarEndMarkerSize, 0};
   refusals->clear();
   std::error_code error;
   if (!std::filesystem::is_directory(root, error)) {
     refusals->push_back(Quoted(MemberNameOf(root)) + ": is not a directory");
     return false;
   }
-  Walk walk{tree, refusals};
+  Walk walk{tree, refusals, links, {{QueryFileIdentity(root, true), "."}}};
   WalkDirectory(walk, root, "");
 
   const bool hasInstaller = std::any_of(tree->entries.begin(), tree->entries.end(), [](const TreeEntry& entry) {
     return !entry.isDirectory && entry.memberName == kInstallerFileName;
   });
   if (!hasInstaller) refusals->push_back(MissingInstallerRefusal(*tree));
+  // Files are read to find identical ones only in a tree that can be packed otherwise.
+  if (refusals->empty()) StoreIdenticalFilesOnce(tree, refusals);
   if (tree->archiveSize > kMaxArchiveSize) {
     refusals->push_back("the archive would be " + std::to_string(tree->archiveSize) +
                         " bytes; the package holds at most 4 GiB - 1: leave large files out and ship them beside the setup" +

@@ -23,7 +23,7 @@ void WriteOctal(char (&field)[kWidth], std::uint64_t value) {
 }
 
 // The last at most kTarNameFieldSize bytes of `memberName` that begin a UTF-8 character: what a
-// reader without pax support finds in the name field.
+// reader without pax support finds in the name field (and in the linkname field, as wide).
 std::string_view ShortenedName(std::string_view memberName) {
   if (memberName.size() <= kTarNameFieldSize) return memberName;
   std::size_t start = memberName.size() - kTarNameFieldSize;
@@ -55,22 +55,34 @@ bool SplitTarName(std::string_view memberName, TarNameSplit* split) {
   return false;
 }
 
-std::string PaxPathRecord(std::string_view memberName) {
+std::string PaxRecord(std::string_view keyword, std::string_view value) {
   // The length counts its own digits: start from the shortest and grow until it is consistent.
-  const std::size_t body = std::string_view(" path=\n").size() + memberName.size();
+  const std::size_t body = keyword.size() + value.size() + 3;  // " ", "=", "\n"
   std::size_t length = body + 1;
   while (std::to_string(length).size() + body != length) ++length;
-  return std::to_string(length) + " path=" + std::string(memberName) + "\n";
+  return std::to_string(length) + " " + std::string(keyword) + "=" + std::string(value) + "\n";
 }
 
-std::uint64_t TarMemberSpan(std::string_view memberName, std::uint64_t size) {
+namespace {
+
+// The pax records a member needs: none when its name splits and its link target fits.
+std::string PaxRecords(std::string_view memberName, std::string_view linkName) {
   TarNameSplit split;
-  std::uint64_t span = TarEntrySpan(size);
-  if (!SplitTarName(memberName, &split)) span += TarEntrySpan(PaxPathRecord(memberName).size());
-  return span;
+  std::string records;
+  if (!SplitTarName(memberName, &split)) records += PaxRecord("path", memberName);
+  if (linkName.size() > kTarLinkNameFieldSize) records += PaxRecord("linkpath", linkName);
+  return records;
 }
 
-void WriteTarHeader(const TarNameSplit& split, std::uint64_t size, char typeflag, std::uint8_t* block) {
+}  // namespace
+
+std::uint64_t TarMemberSpan(std::string_view memberName, std::uint64_t size, std::string_view linkName) {
+  const std::string records = PaxRecords(memberName, linkName);
+  return TarEntrySpan(size) + (records.empty() ? 0 : TarEntrySpan(records.size()));
+}
+
+void WriteTarHeader(const TarNameSplit& split, std::uint64_t size, char typeflag, std::uint8_t* block,
+                    std::string_view linkName) {
   TarHeaderBlock header;
   std::memset(&header, 0, sizeof(header));
   std::memcpy(header.name, split.name.data(), split.name.size());
@@ -80,6 +92,7 @@ void WriteTarHeader(const TarNameSplit& split, std::uint64_t size, char typeflag
   WriteOctal(header.size, size);
   WriteOctal(header.mtime, 0);
   header.typeflag = typeflag;
+  if (!linkName.empty()) std::memcpy(header.linkname, linkName.data(), linkName.size());
   std::memcpy(header.magic, kTarMagicPosix, sizeof(header.magic));
   std::memcpy(header.version, kTarVersionPosix, sizeof(header.version));
   if (!split.prefix.empty()) std::memcpy(header.prefix, split.prefix.data(), split.prefix.size());
@@ -90,18 +103,22 @@ void WriteTarHeader(const TarNameSplit& split, std::uint64_t size, char typeflag
   std::memcpy(block, &header, sizeof(header));
 }
 
-std::uint64_t WriteTarMemberHeaders(std::string_view memberName, std::uint64_t size, char typeflag, std::uint8_t* out) {
+std::uint64_t WriteTarMemberHeaders(std::string_view memberName, std::uint64_t size, char typeflag, std::uint8_t* out,
+                                    std::string_view linkName) {
   TarNameSplit split;
-  if (SplitTarName(memberName, &split)) {
-    WriteTarHeader(split, size, typeflag, out);
+  if (!SplitTarName(memberName, &split)) split = TarNameSplit{std::string_view(), ShortenedName(memberName)};
+  static_assert(kTarLinkNameFieldSize == kTarNameFieldSize, "a target is shortened as a name is");
+  const std::string_view link = ShortenedName(linkName);
+  const std::string records = PaxRecords(memberName, linkName);
+  if (records.empty()) {
+    WriteTarHeader(split, size, typeflag, out, link);
     return kTarBlockSize;
   }
-  const std::string record = PaxPathRecord(memberName);
-  WriteTarHeader(TarNameSplit{std::string_view(), kPaxHeaderName}, record.size(), kTarTypePaxExtended, out);
-  const std::uint64_t recordSpan = TarEntrySpan(record.size());
+  WriteTarHeader(TarNameSplit{std::string_view(), kPaxHeaderName}, records.size(), kTarTypePaxExtended, out);
+  const std::uint64_t recordSpan = TarEntrySpan(records.size());
   std::memset(out + kTarBlockSize, 0, recordSpan - kTarBlockSize);
-  std::memcpy(out + kTarBlockSize, record.data(), record.size());
-  WriteTarHeader(TarNameSplit{std::string_view(), ShortenedName(memberName)}, size, typeflag, out + recordSpan);
+  std::memcpy(out + kTarBlockSize, records.data(), records.size());
+  WriteTarHeader(split, size, typeflag, out + recordSpan, link);
   return recordSpan + kTarBlockSize;
 }
 

@@ -27,7 +27,7 @@ void FixChecksums(std::vector<std::uint8_t>* archive) {
     std::snprintf(block.chksum, sizeof(block.chksum), "%06o", quillmar::TarHeaderChecksum(block));
     std::memcpy(archive->data() + cursor, &block, sizeof(block));
     std::uint32_t size = 0;
-    if (!quillmar::ReadTarSize(block.size, &size)) size = 0;
+    if (!quillmar::ReadTarSize(block.size, &size) || block.typeflag == quillmar::kTarTypeHardLink) size = 0;  // a link has no data
     cursor += quillmar::TarEntrySpan(size);
     if (cursor > archive->size()) break;
   }
