@@ -84,17 +84,35 @@ __attribute__((always_inline)) inline std::uint32_t DecodeBit(RangeDecoder& rc, 
 }
 
 // One bit with *p as DecodeBit decodes it, but without a branch on the bit, which in a bit
-// tree is as good as random: both outcomes are computed and one is chosen by a mask. Gives the
-// mask: all ones for a 1 bit, 0 for a 0 bit.
+// tree is as good as random: both outcomes are computed and one is chosen. Gives a mask of the
+// bit: all ones for a 1, 0 for a 0. On x86-64 the choice is two conditional moves and the mask
+// comes from the same comparison's carry (from the plain code the compiler makes longer mask
+// arithmetic, or a branch); QUILLMAR_LZMA_PORTABLE (a test build) keeps to the plain code.
 __attribute__((always_inline)) inline std::uint32_t DecodeBitMask(RangeDecoder& rc, Probability* p) {
   std::uint32_t probability = *p;
   std::uint32_t bound = (rc.range >> kProbabilityBits) * probability;
-  std::uint32_t one = 0u - static_cast<std::uint32_t>(rc.code >= bound);
   std::uint32_t towardsZero = probability + ((kProbabilityOne - probability) >> kProbabilityMoveBits);
   std::uint32_t towardsOne = probability - (probability >> kProbabilityMoveBits);
-  *p = static_cast<Probability>((towardsZero & ~one) | (towardsOne & one));
+#if defined(__x86_64__) && !defined(QUILLMAR_LZMA_PORTABLE)
+  std::uint32_t range = bound;
+  std::uint32_t code = rc.code;
+  std::uint32_t zero;  // all ones for a 0 bit (code below bound: the carry of the comparison)
+  asm("cmp %[bound], %[code]\n\t"
+      "cmovae %[rangeOne], %[range]\n\t"
+      "cmovae %[codeOne], %[code]\n\t"
+      "sbb %[zero], %[zero]"
+      : [range] "+&r"(range), [code] "+&r"(code), [zero] "=&r"(zero)
+      : [bound] "r"(bound), [rangeOne] "r"(rc.range - bound), [codeOne] "r"(rc.code - bound)
+      : "cc");
+  rc.range = range;
+  rc.code = code;
+  std::uint32_t one = ~zero;
+#else
+  std::uint32_t one = 0u - static_cast<std::uint32_t>(rc.code >= bound);
   rc.range = (bound & ~one) | ((rc.range - bound) & one);
   rc.code -= bound & one;
+#endif
+  *p = static_cast<Probability>((towardsZero & ~one) | (towardsOne & one));
   Normalize(rc);
   return one;
 }
@@ -119,8 +137,8 @@ __attribute__((always_inline)) inline std::uint32_t DecodeReverseBitTree(RangeDe
   std::uint32_t node = 1;
   std::uint32_t value = 0;
   for (int k = 0; k < bits; ++k) {
-    std::uint32_t bit = DecodeBit(rc, tree + node);
-    node = (node << 1) | bit;
+    std::uint32_t bit = DecodeBitMask(rc, tree + node) & 1;
+    node = (node << 1) + bit;
     value |= bit << k;
   }
   return value;
