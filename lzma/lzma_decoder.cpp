@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 // The symbol decoder. Each step of the main loop decodes one symbol:
 //
@@ -26,8 +27,20 @@ constexpr std::uint32_t StateAfterMatch(std::uint32_t state) { return state < kL
 constexpr std::uint32_t StateAfterRep(std::uint32_t state) { return state < kLiteralStates ? 8 : 11; }
 constexpr std::uint32_t StateAfterShortRep(std::uint32_t state) { return state < kLiteralStates ? 9 : 11; }
 
-void SetProbabilities(Probability* p, std::size_t count) {
-  for (std::size_t k = 0; k < count; ++k) p[k] = kProbabilityStart;
+// Every probability starts at one half. The record holds probabilities only, the literal
+// coders last, so its bytes are set from a block of start values up to the end of the literal
+// coders in use.
+void StartProbabilities(LzmaProbabilities& p, std::size_t literalCoders) {
+  static_assert(std::is_trivially_copyable_v<LzmaProbabilities>, "the record is copied as bytes");
+  static_assert(offsetof(LzmaProbabilities, literal) + sizeof(p.literal) == sizeof(LzmaProbabilities),
+                "the literal coders come last");
+  Probability block[256];
+  for (Probability& start : block) start = kProbabilityStart;
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(&p);
+  std::size_t size = offsetof(LzmaProbabilities, literal) + literalCoders * kLiteralCoderSize * sizeof(Probability);
+  for (std::size_t at = 0; at < size; at += sizeof block) {
+    std::memcpy(bytes + at, block, size - at < sizeof block ? size - at : sizeof block);
+  }
 }
 
 // A match length minus kMatchMinLength (0..271).
@@ -91,12 +104,8 @@ void ResetLzmaDecoder(LzmaDecoder& decoder, const LzmaProperties& properties) {
   decoder.properties = properties;
   decoder.state = 0;
   for (std::uint32_t& rep : decoder.rep) rep = 0;
-  LzmaProbabilities& p = decoder.probabilities;
-  static_assert(offsetof(LzmaProbabilities, literal) + sizeof(p.literal) == sizeof(LzmaProbabilities),
-                "the literal coders come last");
-  SetProbabilities(reinterpret_cast<Probability*>(&p), offsetof(LzmaProbabilities, literal) / sizeof(Probability));
-  SetProbabilities(p.literal, static_cast<std::size_t>(kLiteralCoderSize)
-                                  << (properties.literalContextBits + properties.literalPositionBits));
+  StartProbabilities(decoder.probabilities,
+                     std::size_t{1} << (properties.literalContextBits + properties.literalPositionBits));
 }
 
 Lzma2Failure DecodeLzmaChunk(LzmaDecoder& decoder, const std::uint8_t* packed, std::uint32_t packedSize,
