@@ -65,36 +65,43 @@ TEST(Lzma2StreamCut, EveryCutFails) {
 }
 
 // The state machine: symbols chosen so that each of the 12 states is followed by each kind of
-// symbol (literal, match, repeated match at rep0..rep3, short repeat). A state the decoder got
-// wrong picks the wrong probabilities, and the output goes astray.
+// symbol (literal, match, repeated match at rep0..rep3, short repeat), over chunks that carry
+// the state from one to the next. A state the decoder got wrong picks the wrong probabilities,
+// and the output goes astray.
 TEST(LzmaStateMachine, EveryStateWithEveryKindOfSymbol) {
   test::Lzma2Builder b;
   b.BeginLzma(test::kResetDictionary);
   b.w.Literals("the state machine of the format: ");
+  constexpr int kKinds = 7;  // literal, match, repeated match at rep0, rep1, rep2, rep3, short repeat
   std::set<std::pair<std::uint32_t, int>> seen;  // (state, kind) pairs written
   std::uint64_t random = 12345;
   auto next = [&random] {
     random = random * 6364136223846793005ull + 1442695040888963407ull;
     return static_cast<std::uint32_t>(random >> 33);
   };
-  constexpr int kKinds = 6;  // literal, match, rep0, rep1..rep3 as one, short repeat, rep3
-  for (int step = 0; step < 20000 && seen.size() < 12 * kKinds; ++step) {
+  for (int step = 1; step <= 100000 && seen.size() < 12 * kKinds; ++step) {
     std::uint32_t state = b.w.state;
     int kind = static_cast<int>(next() % kKinds);
-    // Prefer pairs not yet seen.
+    // Prefer a pair not yet seen.
     for (int k = 0; k < kKinds && seen.count({state, kind}) != 0; ++k) kind = (kind + 1) % kKinds;
     seen.insert({state, kind});
     std::uint32_t length = 2 + next() % 20;
     switch (kind) {
       case 0: b.w.Literal(static_cast<std::uint8_t>('a' + next() % 26)); break;
       case 1: b.w.Match(next() % static_cast<std::uint32_t>(b.w.dictionary.size()), length); break;
-      case 2: b.w.Rep(0, length); break;
-      case 3: b.w.Rep(1 + static_cast<int>(next() % 2), length); break;
-      case 4: b.w.ShortRep(); break;
-      case 5: b.w.Rep(3, length); break;
+      case 6: b.w.ShortRep(); break;
+      default: b.w.Rep(kind - 2, length); break;
+    }
+    if (step % 2000 == 0) {
+      b.EndLzma();
+      b.BeginLzma(test::kResetNothing);
     }
   }
-  ASSERT_EQ(seen.size(), 12u * kKinds) << "the walk missed a state and symbol pair";
+  for (std::uint32_t state = 0; state < 12; ++state) {
+    for (int kind = 0; kind < kKinds; ++kind) {
+      EXPECT_EQ(seen.count({state, kind}), 1u) << "the walk missed state " << state << " with kind " << kind;
+    }
+  }
   b.EndLzma();
   b.End();
   test::Outcome outcome = test::RunLzma2(b.stream, b.expected.size());
