@@ -137,9 +137,9 @@ Lzma2Failure DecodeLzmaChunk(LzmaDecoder& decoder, const std::uint8_t* packed, s
       std::uint32_t previous = position != 0 ? out[-1] : 0;
       Probability* coder =
           p.literal + kLiteralCoderSize * (((static_cast<std::uint32_t>(position) & lpMask) << lc) + (previous >> (8 - lc)));
-      std::uint32_t symbol = 1;
+      std::uint32_t symbol;
       if (state < kLiteralStates) {
-        for (int k = 0; k < 8; ++k) DecodeTreeBit(rc, coder, symbol);
+        symbol = DecodeBitTree<8>(rc, coder);
       } else {
         // After a match: while the bits agree with the byte at rep0, from the tree of that
         // byte's bit (coder + 0x100 or + 0x200); from the first difference on, from the plain
@@ -147,6 +147,7 @@ Lzma2Failure DecodeLzmaChunk(LzmaDecoder& decoder, const std::uint8_t* packed, s
         // checked rep0 against this dictionary, which only grew since.
         std::uint32_t matchByte = out[-static_cast<std::ptrdiff_t>(rep0) - 1];
         std::uint32_t offset = 0x100;
+        symbol = 1;
         for (int k = 0; k < 8; ++k) {
           matchByte <<= 1;
           std::uint32_t matchBit = matchByte & offset;
@@ -160,19 +161,11 @@ Lzma2Failure DecodeLzmaChunk(LzmaDecoder& decoder, const std::uint8_t* packed, s
       continue;
     }
 
-    std::uint32_t length;
-    if (DecodeBit(rc, &p.isRep[state]) == 0) {
-      length = DecodeLength(rc, p.matchLength, positionState);
+    // A match of some kind. A repeated match first says which distance it repeats; both kinds
+    // then give a length (from a coder of their own); a match ends with its new distance.
+    bool newDistance = DecodeBit(rc, &p.isRep[state]) == 0;
+    if (newDistance) {
       state = StateAfterMatch(state);
-      std::uint32_t distance = DecodeDistance(rc, p, length);
-      rep3 = rep2;
-      rep2 = rep1;
-      rep1 = rep0;
-      rep0 = distance;
-      if (distance == kEndMarkerDistance) {
-        failure = Lzma2Failure::kBadDistance;
-        break;
-      }
     } else {
       if (DecodeBit(rc, &p.isRepG0[state]) == 0) {
         if (DecodeBit(rc, &p.isRep0Long[state][positionState]) == 0) {
@@ -201,8 +194,21 @@ Lzma2Failure DecodeLzmaChunk(LzmaDecoder& decoder, const std::uint8_t* packed, s
         rep1 = rep0;
         rep0 = distance;
       }
-      length = DecodeLength(rc, p.repLength, positionState);
       state = StateAfterRep(state);
+    }
+    std::uint32_t length = DecodeLength(rc, newDistance ? p.matchLength : p.repLength, positionState);
+    if (newDistance) {
+      std::uint32_t distance = DecodeDistance(rc, p, length);
+      rep3 = rep2;
+      rep2 = rep1;
+      rep1 = rep0;
+      rep0 = distance;
+      // The end-of-payload marker: no chunk holds one (below 4 GiB of dictionary the distance
+      // test after this one refuses it too).
+      if (distance == kEndMarkerDistance) {
+        failure = Lzma2Failure::kBadDistance;
+        break;
+      }
     }
 
     if (rep0 >= position) {
