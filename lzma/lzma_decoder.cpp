@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 // The symbol decoder. Each step of the main loop decodes one symbol:
 //
@@ -26,8 +27,20 @@ constexpr std::uint32_t StateAfterMatch(std::uint32_t state) { return state < kL
 constexpr std::uint32_t StateAfterRep(std::uint32_t state) { return state < kLiteralStates ? 8 : 11; }
 constexpr std::uint32_t StateAfterShortRep(std::uint32_t state) { return state < kLiteralStates ? 9 : 11; }
 
-void SetProbabilities(Probability* p, std::size_t count) {
-  for (std::size_t k = 0; k < count; ++k) p[k] = kProbabilityStart;
+// Every probability starts at one half. The record holds probabilities only, the literal
+// coders last, so its bytes are set from a block of start values up to the end of the literal
+// coders in use.
+void StartProbabilities(LzmaProbabilities& p, std::size_t literalCoders) {
+  static_assert(std::is_trivially_copyable_v<LzmaProbabilities>, "the record is copied as bytes");
+  static_assert(offsetof(LzmaProbabilities, literal) + sizeof(p.literal) == sizeof(LzmaProbabilities),
+                "the literal coders come last");
+  Probability block[256];
+  for (Probability& start : block) start = kProbabilityStart;
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(&p);
+  std::size_t size = offsetof(LzmaProbabilities, literal) + literalCoders * kLiteralCoderSize * sizeof(Probability);
+  for (std::size_t at = 0; at < size; at += sizeof block) {
+    std::memcpy(bytes + at, block, size - at < sizeof block ? size - at : sizeof block);
+  }
 }
 
 // A match length minus kMatchMinLength (0..271).
@@ -91,12 +104,8 @@ void ResetLzmaDecoder(LzmaDecoder& decoder, const LzmaProperties& properties) {
   decoder.properties = properties;
   decoder.state = 0;
   for (std::uint32_t& rep : decoder.rep) rep = 0;
-  LzmaProbabilities& p = decoder.probabilities;
-  static_assert(offsetof(LzmaProbabilities, literal) + sizeof(p.literal) == sizeof(LzmaProbabilities),
-                "the literal coders come last");
-  SetProbabilities(reinterpret_cast<Probability*>(&p), offsetof(LzmaProbabilities, literal) / sizeof(Probability));
-  SetProbabilities(p.literal, static_cast<std::size_t>(kLiteralCoderSize)
-                                  << (properties.literalContextBits + properties.literalPositionBits));
+  StartProbabilities(decoder.probabilities,
+                     std::size_t{1} << (properties.literalContextBits + properties.literalPositionBits));
 }
 
 Lzma2Failure DecodeLzmaChunk(LzmaDecoder& decoder, const std::uint8_t* packed, std::uint32_t packedSize,
@@ -128,9 +137,9 @@ Lzma2Failure DecodeLzmaChunk(LzmaDecoder& decoder, const std::uint8_t* packed, s
       std::uint32_t previous = position != 0 ? out[-1] : 0;
       Probability* coder =
           p.literal + kLiteralCoderSize * (((static_cast<std::uint32_t>(position) & lpMask) << lc) + (previous >> (8 - lc)));
-      std::uint32_t symbol = 1;
+      std::uint32_t symbol;
       if (state < kLiteralStates) {
-        for (int k = 0; k < 8; ++k) DecodeTreeBit(rc, coder, symbol);
+        symbol = DecodeBitTree<8>(rc, coder);
       } else {
         // After a match: while the bits agree with the byte at rep0, from the tree of that
         // byte's bit (coder + 0x100 or + 0x200); from the first difference on, from the plain
@@ -138,6 +147,7 @@ Lzma2Failure DecodeLzmaChunk(LzmaDecoder& decoder, const std::uint8_t* packed, s
         // checked rep0 against this dictionary, which only grew since.
         std::uint32_t matchByte = out[-static_cast<std::ptrdiff_t>(rep0) - 1];
         std::uint32_t offset = 0x100;
+        symbol = 1;
         for (int k = 0; k < 8; ++k) {
           matchByte <<= 1;
           std::uint32_t matchBit = matchByte & offset;
@@ -151,19 +161,11 @@ Lzma2Failure DecodeLzmaChunk(LzmaDecoder& decoder, const std::uint8_t* packed, s
       continue;
     }
 
-    std::uint32_t length;
-    if (DecodeBit(rc, &p.isRep[state]) == 0) {
-      length = DecodeLength(rc, p.matchLength, positionState);
+    // A match of some kind. A repeated match first says which distance it repeats; both kinds
+    // then give a length (from a coder of their own); a match ends with its new distance.
+    bool newDistance = DecodeBit(rc, &p.isRep[state]) == 0;
+    if (newDistance) {
       state = StateAfterMatch(state);
-      std::uint32_t distance = DecodeDistance(rc, p, length);
-      rep3 = rep2;
-      rep2 = rep1;
-      rep1 = rep0;
-      rep0 = distance;
-      if (distance == kEndMarkerDistance) {
-        failure = Lzma2Failure::kBadDistance;
-        break;
-      }
     } else {
       if (DecodeBit(rc, &p.isRepG0[state]) == 0) {
         if (DecodeBit(rc, &p.isRep0Long[state][positionState]) == 0) {
@@ -192,8 +194,21 @@ Lzma2Failure DecodeLzmaChunk(LzmaDecoder& decoder, const std::uint8_t* packed, s
         rep1 = rep0;
         rep0 = distance;
       }
-      length = DecodeLength(rc, p.repLength, positionState);
       state = StateAfterRep(state);
+    }
+    std::uint32_t length = DecodeLength(rc, newDistance ? p.matchLength : p.repLength, positionState);
+    if (newDistance) {
+      std::uint32_t distance = DecodeDistance(rc, p, length);
+      rep3 = rep2;
+      rep2 = rep1;
+      rep1 = rep0;
+      rep0 = distance;
+      // The end-of-payload marker: no chunk holds one (below 4 GiB of dictionary the distance
+      // test after this one refuses it too).
+      if (distance == kEndMarkerDistance) {
+        failure = Lzma2Failure::kBadDistance;
+        break;
+      }
     }
 
     if (rep0 >= position) {

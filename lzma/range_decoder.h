@@ -83,33 +83,61 @@ __attribute__((always_inline)) inline std::uint32_t DecodeBit(RangeDecoder& rc, 
   return bit;
 }
 
-// One bit with *p as DecodeBit decodes it, but without a branch on the bit, which in a bit
-// tree is as good as random: both outcomes are computed and one is chosen by a mask. Gives the
-// mask: all ones for a 1 bit, 0 for a 0 bit.
-__attribute__((always_inline)) inline std::uint32_t DecodeBitMask(RangeDecoder& rc, Probability* p) {
-  std::uint32_t probability = *p;
+// One bit with *p, whose value `probability` the caller has loaded already, as DecodeBit
+// decodes it but without a branch on the bit, which in a bit tree is as good as random: both
+// outcomes are computed and one is chosen. Gives a mask of the bit: all ones for a 1, 0 for a
+// 0. On x86-64 the choice is two conditional moves and the mask comes from the same
+// comparison's carry (from the plain code the compiler makes longer mask arithmetic, or a
+// branch); QUILLMAR_LZMA_PORTABLE (a test build) keeps to the plain code.
+__attribute__((always_inline)) inline std::uint32_t DecodeBitMask(RangeDecoder& rc, Probability* p,
+                                                                  std::uint32_t probability) {
   std::uint32_t bound = (rc.range >> kProbabilityBits) * probability;
-  std::uint32_t one = 0u - static_cast<std::uint32_t>(rc.code >= bound);
   std::uint32_t towardsZero = probability + ((kProbabilityOne - probability) >> kProbabilityMoveBits);
   std::uint32_t towardsOne = probability - (probability >> kProbabilityMoveBits);
-  *p = static_cast<Probability>((towardsZero & ~one) | (towardsOne & one));
+#if defined(__x86_64__) && !defined(QUILLMAR_LZMA_PORTABLE)
+  std::uint32_t range = bound;
+  std::uint32_t code = rc.code;
+  std::uint32_t zero;  // all ones for a 0 bit (code below bound: the carry of the comparison)
+  asm("cmp %[bound], %[code]\n\t"
+      "cmovae %[rangeOne], %[range]\n\t"
+      "cmovae %[codeOne], %[code]\n\t"
+      "sbb %[zero], %[zero]"
+      : [range] "+&r"(range), [code] "+&r"(code), [zero] "=&r"(zero)
+      : [bound] "r"(bound), [rangeOne] "r"(rc.range - bound), [codeOne] "r"(rc.code - bound)
+      : "cc");
+  rc.range = range;
+  rc.code = code;
+  std::uint32_t one = ~zero;
+#else
+  std::uint32_t one = 0u - static_cast<std::uint32_t>(rc.code >= bound);
   rc.range = (bound & ~one) | ((rc.range - bound) & one);
   rc.code -= bound & one;
+#endif
+  *p = static_cast<Probability>((towardsZero & ~one) | (towardsOne & one));
   Normalize(rc);
   return one;
 }
 
-// One step down a bit tree: the bit at node `symbol`, which becomes its child (2 * node + bit).
-__attribute__((always_inline)) inline void DecodeTreeBit(RangeDecoder& rc, Probability* tree, std::uint32_t& symbol) {
-  std::uint32_t one = DecodeBitMask(rc, tree + symbol);
-  symbol = (symbol << 1) + (one & 1);
+// The same, loading *p itself.
+__attribute__((always_inline)) inline std::uint32_t DecodeBitMask(RangeDecoder& rc, Probability* p) {
+  return DecodeBitMask(rc, p, *p);
 }
 
-// A bits-bit number from a bit tree of 2^bits - 1 nodes (tree[1 ..]), its most significant bit first.
+// A bits-bit number from a bit tree of 2^bits - 1 nodes (tree[1 ..]), its most significant
+// bit first. The probabilities of both children of a node are loaded before its bit decides
+// which of them comes next, so that the load is not part of the chain from bit to bit.
 template <int kBits>
 __attribute__((always_inline)) inline std::uint32_t DecodeBitTree(RangeDecoder& rc, Probability* tree) {
   std::uint32_t symbol = 1;
-  for (int k = 0; k < kBits; ++k) DecodeTreeBit(rc, tree, symbol);
+  std::uint32_t probability = tree[1];
+  for (int k = 1; k < kBits; ++k) {
+    std::uint32_t zeroChild = tree[2 * symbol];
+    std::uint32_t oneChild = tree[2 * symbol + 1];
+    std::uint32_t one = DecodeBitMask(rc, tree + symbol, probability);
+    symbol = (symbol << 1) + (one & 1);
+    probability = (zeroChild & ~one) | (oneChild & one);
+  }
+  symbol = (symbol << 1) + (DecodeBitMask(rc, tree + symbol, probability) & 1);
   return symbol - (1u << kBits);
 }
 
@@ -119,8 +147,8 @@ __attribute__((always_inline)) inline std::uint32_t DecodeReverseBitTree(RangeDe
   std::uint32_t node = 1;
   std::uint32_t value = 0;
   for (int k = 0; k < bits; ++k) {
-    std::uint32_t bit = DecodeBit(rc, tree + node);
-    node = (node << 1) | bit;
+    std::uint32_t bit = DecodeBitMask(rc, tree + node) & 1;
+    node = (node << 1) + bit;
     value |= bit << k;
   }
   return value;
@@ -131,7 +159,7 @@ __attribute__((always_inline)) inline std::uint32_t DecodeDirectBits(RangeDecode
   std::uint32_t value = 0;
   do {
     rc.range >>= 1;
-    // The bit is 1 when the code lies in the upper half: subtract, and add back when it did not.
+    // The bit is 1 when the code lies in the upper half, which is then taken off the code.
     std::uint32_t below = rc.code < rc.range ? 1u : 0u;
     rc.code -= rc.range & (below - 1);
     value = (value << 1) | (below ^ 1u);
