@@ -11,7 +11,7 @@
 //   lzma_constants.h   the format's numbers, with static_asserts tying the tables to them
 //   lzma_failure.h     why a decode failed
 //
-// No heap, no global state: the model lives in a record on the caller's stack (about 30 KiB).
+// No heap, no global state: the model lives in a record on the caller's stack (about 28 KiB).
 #pragma once
 
 #include <cstdint>
