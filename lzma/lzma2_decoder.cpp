@@ -102,11 +102,9 @@ Lzma2Failure DecodeChunks(Lzma2Stream& s) {
   }
 }
 
-}  // namespace
-
-bool Lzma2DecodeRawWithReason(const std::uint8_t* input, std::uint64_t inputLength, std::uint8_t* output,
-                              std::uint64_t outputCapacity, std::uint64_t* produced, Lzma2Failure* failure) {
-  Lzma2Stream s;
+// A stream over input[0 .. inputLength) into output[0 .. outputCapacity), before its first chunk.
+void StartStream(Lzma2Stream& s, const std::uint8_t* input, std::uint64_t inputLength, std::uint8_t* output,
+                 std::uint64_t outputCapacity, bool piece) {
   s.in = input;
   s.inEnd = input + inputLength;
   s.outStart = output;
@@ -114,7 +112,15 @@ bool Lzma2DecodeRawWithReason(const std::uint8_t* input, std::uint64_t inputLeng
   s.outEnd = output + outputCapacity;
   s.dictionaryStart = nullptr;
   s.needProperties = true;
-  s.piece = false;
+  s.piece = piece;
+}
+
+}  // namespace
+
+bool Lzma2DecodeRawWithReason(const std::uint8_t* input, std::uint64_t inputLength, std::uint8_t* output,
+                              std::uint64_t outputCapacity, std::uint64_t* produced, Lzma2Failure* failure) {
+  Lzma2Stream s;
+  StartStream(s, input, inputLength, output, outputCapacity, false);
   *failure = DecodeChunks(s);
   if (*failure != Lzma2Failure::kNone) return false;
   *produced = static_cast<std::uint64_t>(s.out - s.outStart);
@@ -130,14 +136,7 @@ bool Lzma2DecodeRaw(const std::uint8_t* input, std::uint64_t inputLength, std::u
 bool Lzma2DecodeRawPiece(const std::uint8_t* input, std::uint64_t inputLength, std::uint8_t* output,
                          std::uint64_t outputSize) {
   Lzma2Stream s;
-  s.in = input;
-  s.inEnd = input + inputLength;
-  s.outStart = output;
-  s.out = output;
-  s.outEnd = output + outputSize;
-  s.dictionaryStart = nullptr;
-  s.needProperties = true;
-  s.piece = true;
+  StartStream(s, input, inputLength, output, outputSize, true);
   return DecodeChunks(s) == Lzma2Failure::kNone;
 }
 
