@@ -12,8 +12,6 @@
 #include "platform/text_conversion.h"
 #include "tools/host/host_io.h"
 #include "tools/pack/setup_decoding.h"
-#include "tools/pe/pe_image.h"
-#include "tools/pe/resource_tree.h"
 #include "tools/pe/setup_contents.h"
 #include "tools/pe/setup_record.h"
 #include "tools/pe/texts_file.h"
@@ -39,32 +37,18 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-// The splash's theme of the exe `image` as --list shows it: one "theme: KEY #RRGGBB" line per
+// The splash's theme of the setup as --list shows it: one "theme: KEY #RRGGBB" line per
 // colour the theme resource gives, "theme: none" without one (or with one that gives none), and
 // one line saying so for a resource that the bootstrap would ignore.
-void PrintSetupTheme(const std::vector<std::uint8_t>& image) {
-  PeImage pe;
-  std::string ignored;
-  std::vector<ResourceItem> items;
-  const ResourceItem* resource = nullptr;
-  if (ParsePeImage(image, &pe, &ignored) && ReadResourceItems(image, pe, &items, &ignored)) {
-    for (const ResourceItem& item : items) {
-      if (item.type.name.empty() && item.type.id == kResourceTypeRcData && item.name.name.empty() &&
-          item.name.id == kSplashThemeResourceId) {
-        resource = &item;
-      }
-    }
-  }
-  SplashTheme theme;
-  if (resource != nullptr &&
-      !ReadThemeResource(resource->data.data(), static_cast<std::uint32_t>(resource->data.size()), &theme)) {
+void PrintSetupTheme(const SetupContents& contents) {
+  if (contents.themeDamaged) {
     std::printf("  theme: damaged, the splash keeps its built-in colours\n");
     return;
   }
   bool any = false;
   for (std::size_t key = 0; key < kSplashColourCount; ++key) {
-    if (!theme.given[key]) continue;
-    std::printf("  theme: %s %s\n", kSplashColourKeyNames[key], ColourText(theme.colour[key]).c_str());
+    if (!contents.theme.given[key]) continue;
+    std::printf("  theme: %s %s\n", kSplashColourKeyNames[key], ColourText(contents.theme.colour[key]).c_str());
     any = true;
   }
   if (!any) std::printf("  theme: none\n");
@@ -248,7 +232,7 @@ int ListSetup(const PackOptions& options) {
     for (const auto& [key, value] : contents.versionStrings) {
       std::printf("  version %s: %s\n", WideToUtf8Text(key).c_str(), WideToUtf8Text(value).c_str());
     }
-    PrintSetupTheme(setup.file);
+    PrintSetupTheme(contents);
   }
   PrintContents(setup, contents, chunks);
   if (inflated) {

@@ -81,6 +81,11 @@ bool ReadSetupContents(const std::vector<std::uint8_t>& file, SetupContents* con
   std::vector<std::uint8_t> bytes;
   if (data(kResourceTypeRcData, kTextsResourceId, &bytes)) contents->textsDamaged = !ReadTextSets(bytes, &contents->textSets);
   if (data(kResourceTypeRcData, kSilentArgumentsResourceId, &bytes)) contents->silentArguments = ReadSilentArguments(bytes);
+  if (data(kResourceTypeRcData, kSplashThemeResourceId, &bytes) &&
+      !ReadThemeResource(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &contents->theme)) {
+    contents->themeDamaged = true;
+    contents->theme = SplashTheme();
+  }
   if (data(kResourceTypeIconGroup, kIconGroupId, &bytes)) contents->iconImages = ReadIconGroup(bytes);
   if (data(kResourceTypeVersion, kVersionId, &bytes)) {
     std::string ignored;

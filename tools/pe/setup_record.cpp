@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "package/byte_order.h"
 #include "package/package_format.h"
 #include "resources/resource_ids.h"
 #include "tools/pe/pe_image.h"
@@ -97,7 +98,7 @@ Sha256Digest SetupDigestOf(const std::vector<std::uint8_t>& held, const SetupDig
 Sha256Digest PackageDigestOf(const std::uint8_t* package, std::size_t size) {
   Sha256 hash = StartSha256();
   // The header the packer writes last: the zlib form's 16 bytes, or the second form's.
-  const bool secondForm = size >= 4 && package[0] == 'Q' && package[1] == 'M' && package[2] == 'P' && package[3] == 'K';
+  const bool secondForm = size >= 4 && ReadLittleEndian32(package) == kPackage2Magic;
   const std::size_t header = std::min<std::size_t>(size, secondForm ? kPackage2HeaderSize : kPackageHeaderSize);
   UpdateSha256(&hash, package + header, size - header);
   UpdateSha256(&hash, package, header);
