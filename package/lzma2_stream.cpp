@@ -1,7 +1,5 @@
 #include "package/lzma2_stream.h"
 
-#include <utility>
-
 #include "inflate/adler32.h"
 #include "lzma/lzma2_decoder.h"
 #include "lzma/x86_branch_filter.h"
