@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <map>
 
@@ -430,7 +431,7 @@ TEST_F(PackWithStubTest, LzmaSetupIsListedExtractedAndVerifiedLikeTheDefault) {
   EXPECT_EQ(ReadTree(unpacked), ReadTree(tree_.root / "runtime"));
   EXPECT_EQ(Run({"--verify", setup}), 0) << errors_;
   ASSERT_EQ(Run({"--list", setup}), 0) << errors_;
-  EXPECT_NE(output_.find("\ncodec: lzma\nchunks: 3\n"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("\ncodec: lzma\nfilter: x86\nchunks: 3\n"), std::string::npos) << output_;
   // A damaged byte of the LZMA2 data (the middle of the file lies inside them) is refused.
   std::vector<std::uint8_t> damaged = ReadBytes(setup);
   damaged[damaged.size() / 2] ^= 0x10;
@@ -438,6 +439,28 @@ TEST_F(PackWithStubTest, LzmaSetupIsListedExtractedAndVerifiedLikeTheDefault) {
   EXPECT_EQ(Run({"--verify", tree_.root / "Damaged.exe"}), 1);
   EXPECT_EQ(Run({tree_.root / "runtime", "-o", setup, "--compression", "zstd"}), 2);
   EXPECT_NE(errors_.find("--compression takes deflate or lzma: zstd"), std::string::npos) << errors_;
+}
+
+// The setting chosen for the tree reaches the package: a tree of 64-bit counts (whose E8/E9 low
+// bytes the branch filter would take for calls) is packed without the filter, and its pieces
+// decode to the tree through the bootstrap's path.
+TEST_F(PackWithStubTest, LzmaSetupOfDataThatAreNoCodeGoesWithoutTheFilter) {
+  if (!Lzma2Available()) GTEST_SKIP() << "this build has no LZMA2 encoder";
+  std::string counts(6u << 20, '\0');
+  std::uint64_t count = 0;
+  for (std::size_t at = 0; at + 8 <= counts.size(); at += 8) {
+    count += 200 + (at * 2654435761u >> 20) % 80;
+    std::memcpy(&counts[at], &count, 8);
+  }
+  tree_.Write("runtime/counts.bin", counts);
+  const std::filesystem::path setup = tree_.root / "Setup.exe";
+  ASSERT_EQ(Run({tree_.root / "runtime", "-o", setup, "--compression", "lzma"}), 0) << errors_;
+  ASSERT_EQ(Run({"--list", setup}), 0) << errors_;
+  EXPECT_NE(output_.find("\ncodec: lzma\nfilter: none\nchunks: 2\n"), std::string::npos) << output_;
+  const std::filesystem::path unpacked = tree_.root / "unpacked";
+  ASSERT_EQ(Run({"--extract", setup, unpacked}), 0) << errors_;
+  EXPECT_EQ(ReadTree(unpacked), ReadTree(tree_.root / "runtime"));
+  EXPECT_EQ(Run({"--verify", setup}), 0) << errors_;
 }
 
 TEST_F(PackWithStubTest, ListsANameThatNeedsAPaxRecordOnceUnderItsWholeName) {

@@ -132,12 +132,18 @@ std::string LanguageText(int language) {
 }
 
 // What the packer put into the setup, one "key: value" line each (the README lists the keys):
-// the codec and its chunks, and for an exe its texts, silent arguments, icon, version
+// the codec (with LZMA2 its filter) and its chunks, and for an exe its texts, silent arguments, icon, version
 // information, execution level, signature and record.
 void PrintContents(const OpenedSetup& setup, const SetupContents& contents, std::uint32_t chunks) {
   const PackageVerdict verdict = setup.decoded.decoding.verdict;
   if (verdict != PackageVerdict::kBadHeader) {
     std::printf("codec: %s\n", setup.decoded.decoding.codec == PackageCodec::kLzma2 ? "lzma" : "deflate");
+  }
+  if (verdict != PackageVerdict::kBadHeader && setup.decoded.decoding.codec == PackageCodec::kLzma2) {
+    const std::uint16_t filter = setup.decoded.decoding.header2.filter;
+    std::printf("filter: %s\n", filter == kPackageFilterX86    ? "x86"
+                                 : filter == kPackageFilterNone ? "none"
+                                                                : ("unknown " + std::to_string(filter)).c_str());
   }
   if (verdict != PackageVerdict::kBadHeader && verdict != PackageVerdict::kStreamOutsidePackage) std::printf("chunks: %u\n", chunks);
   if (setup.isPackageFile) return;

@@ -18,6 +18,7 @@
 #include "platform/process_info.h"
 #include "tools/pack/deflate_chunk.h"
 #include "tools/pack/lzma_piece.h"
+#include "tools/pack/lzma_setting.h"
 #include "tools/host/host_io.h"
 #include "tools/pe/pe_image.h"
 #include "tools/tree/identical_files.h"
@@ -64,6 +65,7 @@ struct Pipeline {
   std::size_t limit = 0;                          // most chunks held at once
   std::size_t chunkSize = kCompressionChunkSize;  // archive bytes per chunk, the last one holding the rest
   PackageCodec codec = PackageCodec::kDeflate;    // how the chunks are compressed
+  Lzma2Setting lzma;                              // with LZMA2: how every piece is encoded
   bool compress = true;                           // false: the writer takes chunks uncompressed (--best)
   bool readerDone = false;                        // the reader has handed on its last chunk (or stopped)
   bool failed = false;                            // a step failed; everybody stops
@@ -233,7 +235,7 @@ void CompressChunks(Pipeline& pipeline, std::size_t chunkCount) {
     const std::size_t size = chunk->bytes.size();
     std::string why;
     const bool last = index + 1 == chunkCount;
-    const bool ok = pipeline.codec == PackageCodec::kLzma2 ? CompressLzma2Piece(data, size, last, &chunk->deflate, &why)
+    const bool ok = pipeline.codec == PackageCodec::kLzma2 ? CompressLzma2Piece(pipeline.lzma, data, size, last, &chunk->deflate, &why)
                                                            : CompressChunk(data, size, last, &chunk->deflate, &why);
     chunk->adler = adler32(adler32(0, nullptr, 0), data, static_cast<uInt>(size));
     chunk->deflate.shrink_to_fit();  // the compressor sized it for the worst case
@@ -372,15 +374,14 @@ bool TooLarge(std::uint64_t packageSize, std::string* error) {
 }
 
 // The second form's end: the piece index behind the LZMA2 data, and the header at the start.
-bool WriteLzma2End(WrittenChunks& chunks, std::uint64_t archiveSize, std::uint64_t pieceSize, std::FILE* file,
-                   const PackageStreamSettings& settings, PackageWriter& writer, PackageStreamResult* result,
+bool WriteLzma2End(WrittenChunks& chunks, std::uint64_t archiveSize, std::uint64_t pieceSize, std::uint16_t filter,
+                   std::FILE* file, const PackageStreamSettings& settings, PackageWriter& writer, PackageStreamResult* result,
                    std::string* error) {
   const std::uint64_t dataLength = writer.offset - settings.fileOffset - kPackage2HeaderSize;
   const std::vector<std::uint8_t> pieceIndex = PieceIndexBytes(chunks.chunkStarts, pieceSize);
   if (TooLarge(kPackage2HeaderSize + dataLength + pieceIndex.size(), error)) return false;
   std::uint8_t header[kPackage2HeaderSize];
-  PutPackage2Header(header, archiveSize, dataLength, static_cast<std::uint32_t>(chunks.adler), Lzma2PieceFilter(),
-                    pieceSize);
+  PutPackage2Header(header, archiveSize, dataLength, static_cast<std::uint32_t>(chunks.adler), filter, pieceSize);
   return WriteIndexAndHeader(pieceIndex, header, sizeof(header), dataLength, chunks.written, archiveSize, file, settings,
                              writer, result, error);
 }
@@ -428,12 +429,20 @@ bool WritePackageStream(const RuntimeTree& tree, std::FILE* file, const PackageS
   // With DEFLATE, --best gathers the archive and compresses it whole at the end; LZMA2's --best
   // is one piece, compressed as it fills.
   const bool best = settings.compression.best && !lzma;
-  unsigned threads = settings.compression.threads != 0 ? settings.compression.threads : ProcessorCount();
-  threads = static_cast<unsigned>(std::min<std::size_t>(threads, chunkCount));
+  const unsigned allowed = settings.compression.threads != 0 ? settings.compression.threads : ProcessorCount();
+  const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(allowed, chunkCount));
 
   Pipeline pipeline;
   pipeline.compress = !best;
   pipeline.codec = settings.compression.codec;
+  if (lzma) {
+    std::vector<std::vector<std::uint8_t>> samples;
+    if (!ReadLzma2Samples(tree, settings.openEntry, settings.openFile, &samples, error)) return false;
+    pipeline.lzma = ChooseLzma2Setting(samples, allowed);
+    // --best: one piece whose dictionary reaches back over more of the archive.
+    if (settings.compression.best) pipeline.lzma.largestDictionary = kBestLzma2Dictionary;
+    result->lzmaSetting = pipeline.lzma;
+  }
   pipeline.chunkSize = static_cast<std::size_t>(chunkSize);
   pipeline.limit = best ? kChunksAhead : threads + (lzma ? 1 : kChunksAhead);
   ChunkFiller filler;
@@ -467,7 +476,7 @@ bool WritePackageStream(const RuntimeTree& tree, std::FILE* file, const PackageS
              " listed";
     return false;
   }
-  if (lzma) return WriteLzma2End(chunks, archiveSize, chunkSize, file, settings, writer, result, error);
+  if (lzma) return WriteLzma2End(chunks, archiveSize, chunkSize, pipeline.lzma.filter, file, settings, writer, result, error);
   return WriteStreamEnd(chunks, archiveSize, file, settings, writer, result, error);
 }
 
