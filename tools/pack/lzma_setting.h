@@ -1,6 +1,7 @@
 // The LZMA2 encoder setting of one package, chosen by trial: a few slices of the tree's files
 // encoded quickly under each candidate, and the candidate that gives the fewest bytes taken for
-// every piece. The branch filter helps executables and costs a little on other data; the
+// every piece. The branch filter helps most executables and costs a little where the same code
+// stands at many places (its calls' absolute targets then differ) or on other data; the
 // literal and position bits suit text (lc 3, pb 2) or code of unaligned instructions (lc 1,
 // pb 0). On the trees measured (bench/README.md) the samples ranked the candidates as the
 // whole trees do.
