@@ -127,9 +127,9 @@ Lzma2Failure DecodeLzmaChunk(LzmaDecoder& decoder, const std::uint8_t* packed, s
   std::uint32_t rep3 = decoder.rep[3];
   Lzma2Failure failure = Lzma2Failure::kNone;
   // The chunk's last packed bytes, once fewer than a symbol's worth are left, followed by zeros
-  // (what the code takes in past the end). `reserve` is the number of bytes that must be left
-  // before a symbol: a symbol's worth in the packed bytes, none in the tail, where a decoder
-  // past the end has wanted more than the chunk holds.
+  // (what the code takes in past the end). `reserve` is how many must be left before a symbol:
+  // a symbol's worth while they are read from the input; none in the tail, where `next` past
+  // `end` means that the code wanted more bytes than the chunk holds, and the chunk ends there.
   std::uint8_t tail[2 * kMaxSymbolPackedBytes];
   std::ptrdiff_t reserve = kMaxSymbolPackedBytes;
 

@@ -56,6 +56,10 @@ inline Lzma2Failure StartRangeDecoder(RangeDecoder& rc, const std::uint8_t* pack
 }
 
 // After a bit: at most one byte is ever needed, since no bit narrows the range by more than 2^11.
+// Whether one is due is as good as random from bit to bit, so on x86-64 there is no branch:
+// the shifted range and code and the next byte are computed every time and three conditional
+// moves keep them or not (the byte is read either way; the caller keeps it readable).
+// QUILLMAR_LZMA_PORTABLE keeps the branch.
 __attribute__((always_inline)) inline void Normalize(RangeDecoder& rc) {
 #if defined(__x86_64__) && !defined(QUILLMAR_LZMA_PORTABLE)
   std::uint32_t range = rc.range;
