@@ -126,8 +126,23 @@ Lzma2Failure DecodeLzmaChunk(LzmaDecoder& decoder, const std::uint8_t* packed, s
   std::uint32_t rep2 = decoder.rep[2];
   std::uint32_t rep3 = decoder.rep[3];
   Lzma2Failure failure = Lzma2Failure::kNone;
+  // The chunk's last packed bytes, once fewer than a symbol's worth are left, followed by zeros
+  // (what the code takes in past the end). `reserve` is how many must be left before a symbol:
+  // a symbol's worth while they are read from the input; none in the tail, where `next` past
+  // `end` means that the code wanted more bytes than the chunk holds, and the chunk ends there.
+  std::uint8_t tail[2 * kMaxSymbolPackedBytes];
+  std::ptrdiff_t reserve = kMaxSymbolPackedBytes;
 
   while (out < chunkEnd) {
+    if (__builtin_expect(rc.end - rc.next < reserve, 0)) {
+      if (reserve == 0) break;
+      std::size_t left = static_cast<std::size_t>(rc.end - rc.next);
+      std::memcpy(tail, rc.next, left);
+      std::memset(tail + left, 0, sizeof tail - left);
+      rc.next = tail;
+      rc.end = tail + left;
+      reserve = 0;
+    }
     const std::uint64_t position = static_cast<std::uint64_t>(out - dictionary);
     const std::uint32_t positionState = static_cast<std::uint32_t>(position) & pbMask;
 
@@ -225,7 +240,7 @@ Lzma2Failure DecodeLzmaChunk(LzmaDecoder& decoder, const std::uint8_t* packed, s
   }
 
   // The input's shortage came first when bytes were wanted past the packed size.
-  if (rc.overrun != 0) return Lzma2Failure::kPackedDataShort;
+  if (rc.next > rc.end) return Lzma2Failure::kPackedDataShort;
   if (failure != Lzma2Failure::kNone) return failure;
   if (rc.next != rc.end) return Lzma2Failure::kPackedDataLeft;
   if (rc.code != 0) return Lzma2Failure::kRangeNotFinished;

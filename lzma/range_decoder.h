@@ -23,16 +23,21 @@ namespace quillmar {
 // A probability of a 0 bit, in 2048ths.
 using Probability = std::uint16_t;
 
-// The decoder's state over one chunk's packed bytes. Reading past their end yields zero
-// bytes, counted in `overrun`: the decode goes on with a bound on every loop (each symbol writes
-// at least a byte of the chunk's unpacked size) and the count is checked at the chunk's end and
-// whenever a step fails, so the hot loop tests no bound of the input.
+// The most packed bytes one symbol can take: each bit takes at most one. The longest symbol is
+// a match with a length from the high tree (isMatch, isRep, two choices and 8 bits), a distance
+// slot of 6 bits and the 30 bits of slot 63's distance (26 direct, 4 from the align tree).
+constexpr int kMaxSymbolPackedBytes = 2 + 10 + 6 + 30;
+
+// The decoder's state over one chunk's packed bytes. The decoder takes a byte without testing
+// for the end: its caller keeps kMaxSymbolPackedBytes readable bytes past `next` before every
+// symbol (moving the chunk's last bytes into a buffer with zeros after them when fewer are left),
+// so the hot loop tests no bound of the input per bit. A code that wanted bytes past the chunk's
+// end leaves `next` past `end`.
 struct RangeDecoder {
   std::uint32_t range;       // width of the interval still open; at least 2^24 between bits
   std::uint32_t code;        // the coded value's distance from the interval's bottom; below range
   const std::uint8_t* next;  // next packed byte to take into the code
   const std::uint8_t* end;   // one past the chunk's last packed byte
-  std::uint32_t overrun;     // bytes taken after `end` (as zeros)
 };
 
 // Starts decoding packed[0 .. size). False when the range code cannot begin there: fewer
@@ -47,21 +52,38 @@ inline Lzma2Failure StartRangeDecoder(RangeDecoder& rc, const std::uint8_t* pack
   if (rc.code == rc.range) return Lzma2Failure::kBadRangeStart;
   rc.next = packed + kRangeStartBytes;
   rc.end = packed + size;
-  rc.overrun = 0;
   return Lzma2Failure::kNone;
 }
 
 // After a bit: at most one byte is ever needed, since no bit narrows the range by more than 2^11.
+// Whether one is due is as good as random from bit to bit, so on x86-64 there is no branch:
+// the shifted range and code and the next byte are computed every time and three conditional
+// moves keep them or not (the byte is read either way; the caller keeps it readable).
+// QUILLMAR_LZMA_PORTABLE keeps the branch.
 __attribute__((always_inline)) inline void Normalize(RangeDecoder& rc) {
+#if defined(__x86_64__) && !defined(QUILLMAR_LZMA_PORTABLE)
+  std::uint32_t range = rc.range;
+  std::uint32_t code = rc.code;
+  const std::uint8_t* next = rc.next;
+  std::uint32_t shiftedRange = range << 8;
+  std::uint32_t shiftedCode = (code << 8) | *next;
+  const std::uint8_t* after = next + 1;
+  asm("cmp %[top], %[range]\n\t"
+      "cmovb %[shiftedCode], %[code]\n\t"
+      "cmovb %[after], %[next]\n\t"
+      "cmovb %[shiftedRange], %[range]"
+      : [range] "+&r"(range), [code] "+&r"(code), [next] "+&r"(next)
+      : [top] "i"(kRangeTop), [shiftedRange] "r"(shiftedRange), [shiftedCode] "r"(shiftedCode), [after] "r"(after)
+      : "cc");
+  rc.range = range;
+  rc.code = code;
+  rc.next = next;
+#else
   if (rc.range < kRangeTop) {
     rc.range <<= 8;
-    rc.code <<= 8;
-    if (__builtin_expect(rc.next != rc.end, 1)) {
-      rc.code |= *rc.next++;
-    } else {
-      ++rc.overrun;
-    }
+    rc.code = (rc.code << 8) | *rc.next++;
   }
+#endif
 }
 
 // One bit with the adaptive probability *p, which moves towards the bit decoded.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lzma/lzma_failure.h"
+#include "lzma/range_decoder.h"
 #include "tests/lzma/lzma2_writer.h"
 
 namespace quillmar::test {
@@ -303,6 +304,39 @@ inline std::vector<StreamCase> StreamCases() {
                }));
   add("UnpackedSizeOneLong", kRoom, kPackedDataShort, {}, oneChunk(hello, [](Bytes& stream, ChunkParts& parts) {
         AppendChunkWithSizes(stream, parts, parts.unpacked + 1, static_cast<std::uint32_t>(parts.packed.size()));
+      }));
+  // A chunk of a few hundred packed bytes, so that the decoder takes most of them straight from
+  // the input and the last ones from the buffer it moves a chunk's tail into before a symbol
+  // could read past the packed bytes: the packed size one short, a longest symbol's worth
+  // short, half, one long; and the longest symbol there is (the farthest distance, the longest
+  // length) as the chunk's last.
+  auto longChunk = [](LzmaWriter& w) {
+    for (std::uint8_t byte : Noise(300, 3)) w.Literal(byte);
+    w.Match(40, 20);
+    w.Rep(0, 9);
+    for (std::uint8_t byte : Noise(60, 4)) w.Literal(byte);
+  };
+  add("LongChunkPackedSizeOneShort", kRoom, kPackedDataShort, {}, oneChunk(longChunk, [](Bytes& stream, ChunkParts& parts) {
+        AppendChunkWithSizes(stream, parts, parts.unpacked, static_cast<std::uint32_t>(parts.packed.size()) - 1);
+      }));
+  add("LongChunkPackedSizeSymbolShort", kRoom, kPackedDataShort, {},
+      oneChunk(longChunk, [](Bytes& stream, ChunkParts& parts) {
+        AppendChunkWithSizes(stream, parts, parts.unpacked,
+                             static_cast<std::uint32_t>(parts.packed.size()) - kMaxSymbolPackedBytes);
+      }));
+  add("LongChunkPackedSizeHalf", kRoom, kPackedDataShort, {}, oneChunk(longChunk, [](Bytes& stream, ChunkParts& parts) {
+        AppendChunkWithSizes(stream, parts, parts.unpacked, static_cast<std::uint32_t>(parts.packed.size()) / 2);
+      }));
+  add("LongChunkPackedSizeOneLong", kRoom, kPackedDataLeft, {}, oneChunk(longChunk, [](Bytes& stream, ChunkParts& parts) {
+        parts.packed.push_back(0x00);
+        AppendChunkWithSizes(stream, parts, parts.unpacked, static_cast<std::uint32_t>(parts.packed.size()));
+      }));
+  add("LongChunkLongestSymbolLast", kRoom, kBadDistance, {}, built([longChunk](Lzma2Builder& b) {
+        b.BeginLzma(kResetDictionary);
+        longChunk(b.w);
+        b.w.Match(kEndMarkerDistance - 1, kMatchMaxLength);
+        b.EndLzma();
+        b.End();
       }));
   add("RangeCodeNotZeroAtEnd", kRoom, kRangeNotFinished, {}, oneChunk(hello, [](Bytes& stream, ChunkParts& parts) {
         std::uint8_t& last = parts.packed.back();
