@@ -54,7 +54,6 @@ void X86BranchDecode(std::uint8_t* data, std::uint64_t size) {
   while (true) {
     at = NextBranchOpcode(data, at, limit + 1);
     if (at > limit) break;
-    std::uint8_t b;
     const std::uint32_t position = static_cast<std::uint32_t>(at);
     const std::uint32_t distance = position - previousPosition;
     previousPosition = position;
@@ -63,7 +62,7 @@ void X86BranchDecode(std::uint8_t* data, std::uint64_t size) {
     } else {
       for (std::uint32_t i = 0; i < distance; ++i) previous = (previous & 0x77) << 1;
     }
-    b = data[at + 4];
+    const std::uint8_t b = data[at + 4];
     if (IsNearByte(b) && kMaskAllowed[(previous >> 1) & 0x7] && (previous >> 1) < 0x10) {
       std::uint32_t source = static_cast<std::uint32_t>(b) << 24 | static_cast<std::uint32_t>(data[at + 3]) << 16 |
                              static_cast<std::uint32_t>(data[at + 2]) << 8 | data[at + 1];

@@ -20,6 +20,26 @@ std::vector<Lzma2Setting> Lzma2Candidates() {
   return candidates;
 }
 
+namespace {
+
+// Up to `size` bytes of `file` from `offset` on into `slice` (fewer where the file ends); false
+// with `why` set when a read fails.
+bool ReadSlice(const TreeFile& file, std::uint64_t offset, std::size_t size, std::vector<std::uint8_t>* slice,
+               std::string* why) {
+  slice->resize(size);
+  std::size_t got = 0;
+  while (got < size) {
+    const std::int64_t read = ReadTreeFile(file, offset + got, slice->data() + got, size - got, why);
+    if (read < 0) return false;
+    if (read == 0) break;  // the file shrank: packing it refuses it
+    got += static_cast<std::size_t>(read);
+  }
+  slice->resize(got);
+  return true;
+}
+
+}  // namespace
+
 bool ReadLzma2Samples(const RuntimeTree& tree, const TreeEntry* openEntry, const TreeFile& openFile,
                       std::vector<std::vector<std::uint8_t>>* samples, std::string* error) {
   samples->clear();
@@ -34,36 +54,29 @@ bool ReadLzma2Samples(const RuntimeTree& tree, const TreeEntry* openEntry, const
   for (const TreeEntry& entry : tree.entries) {
     if (entry.isDirectory || !entry.linkName.empty() || entry.size == 0) continue;
     const std::uint64_t end = before + entry.size;
-    TreeFile file = &entry == openEntry ? openFile : TreeFile{};
-    bool opened = &entry == openEntry;
+    HeldTreeFile held;  // the entry's own handle, opened for its first slice
+    const TreeFile* file = &entry == openEntry ? &openFile : nullptr;
     // Slice j starts at the middle of the j-th of kLzma2Samples equal spans of the files' bytes.
-    while (next < kLzma2Samples) {
+    for (; next < kLzma2Samples; ++next) {
       const std::uint64_t start = (2 * next + 1) * total / (2 * kLzma2Samples);
       if (start >= end) break;
       std::string why;
-      if (!opened && !OpenTreeFile(entry.source, entry.identity, entry.size, &file, &why)) {
+      if (file == nullptr) {
+        if (!OpenTreeFile(entry.source, entry.identity, entry.size, &held.file, &why)) {
+          *error = "\"" + entry.memberName + "\": " + why;
+          return false;
+        }
+        file = &held.file;
+      }
+      const std::uint64_t offset = start - before;
+      std::vector<std::uint8_t> slice;
+      if (!ReadSlice(*file, offset, static_cast<std::size_t>(std::min<std::uint64_t>(size, entry.size - offset)), &slice,
+                     &why)) {
         *error = "\"" + entry.memberName + "\": " + why;
         return false;
       }
-      opened = true;
-      const std::uint64_t offset = start - before;
-      std::vector<std::uint8_t> slice(static_cast<std::size_t>(std::min<std::uint64_t>(size, entry.size - offset)));
-      std::size_t got = 0;
-      while (got < slice.size()) {
-        const std::int64_t read = ReadTreeFile(file, offset + got, slice.data() + got, slice.size() - got, &why);
-        if (read < 0) {
-          *error = "\"" + entry.memberName + "\": " + why;
-          if (&entry != openEntry) CloseTreeFile(&file);
-          return false;
-        }
-        if (read == 0) break;  // the file shrank: packing it refuses it
-        got += static_cast<std::size_t>(read);
-      }
-      slice.resize(got);
       samples->push_back(std::move(slice));
-      ++next;
     }
-    if (opened && &entry != openEntry) CloseTreeFile(&file);
     before = end;
   }
   return true;

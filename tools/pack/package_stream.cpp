@@ -441,7 +441,6 @@ bool WritePackageStream(const RuntimeTree& tree, std::FILE* file, const PackageS
     pipeline.lzma = ChooseLzma2Setting(samples, allowed);
     // --best: one piece whose dictionary reaches back over more of the archive.
     if (settings.compression.best) pipeline.lzma.largestDictionary = kBestLzma2Dictionary;
-    result->lzmaSetting = pipeline.lzma;
   }
   pipeline.chunkSize = static_cast<std::size_t>(chunkSize);
   pipeline.limit = best ? kChunksAhead : threads + (lzma ? 1 : kChunksAhead);

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "tools/tree/runtime_tree.h"
-#include "tools/pack/lzma_piece.h"
 #include "tools/pack/zlib_stream.h"
 #include "tools/pe/sha256.h"
 
@@ -34,7 +33,6 @@ struct PackageStreamResult {
   std::uint64_t packageSize = 0;    // header and zlib stream
   std::uint64_t checksumWords = 0;  // PeChecksumWords of the package's bytes at their file offsets
   Sha256Digest packageDigest{};     // PackageDigestOf the package's bytes (setup_record.h)
-  Lzma2Setting lzmaSetting{};       // with LZMA2: the setting chosen for the pieces (lzma_setting.h)
 };
 
 // Reads one listed file of the tree whole, through OpenTreeFile, and leaves it open in `held`
